@@ -1,0 +1,3 @@
+#include "app/main_frame.h"
+
+TMainFrame::TMainFrame(QWidget *parent) : QMainWindow(parent) { setWindowTitle("Ravlen Reader"); }

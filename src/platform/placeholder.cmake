@@ -1,0 +1,1 @@
+list(APPEND RAVLEN_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/placeholder.cpp)

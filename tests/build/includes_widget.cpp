@@ -1,0 +1,3 @@
+// Built only by the coreRefusesWidgetHeaders test, which expects this to fail.
+#include <QtWidgets/QWidget>
+int probe() { return sizeof(QWidget); }
