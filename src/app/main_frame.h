@@ -1,8 +1,115 @@
 #pragma once
-#include <QMainWindow>
+#include "app/command_context.h"
+#include "app/command_line.h"
 
+#include <QBasicTimer>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class AppState;
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class TFrameStatusLine;
+class TMdiChild;
+class PrivateMessage;
+
+// The MDI frame: owns one action per command id, the menu, the status line and the timers,
+// handles the frame's own commands and passes the rest to the active child.
 class TMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainFrame(QWidget *parent = nullptr);
+    TMainFrame(AppState &state, const QStringList &args, QWidget *parent = nullptr);
+    ~TMainFrame() override;
+
+    AppState &State() { return App; }
+    QMdiArea *MdiArea() const { return Mdi; }
+    TFrameStatusLine *StatusLine() const { return Status; }
+    QAction *Action(int id) const { return Actions.value(id); }
+    const CommandLine &Arguments() const { return Args; }
+
+    // Enables the command's menu item and toolbar button; a command not built yet stays greyed.
+    void EnableCommand(int id, bool on);
+    bool IsCommandEnabled(int id) const;
+    void SetCommandContext(CommandContext context);
+    CommandContext CurrentContext() const { return Context; }
+    QString CurrentAcceleratorTable() const { return AccelTableName; }
+    PacketFileFlags &PacketFlags() { return Flags; }
+
+    // Runs a command as the menu, an accelerator or the toolbar would.
+    void RunCommand(int id);
+    TMdiChild *ActiveChild() const;
+    QList<TMdiChild *> Children() const;
+    QMdiSubWindow *AddChild(TMdiChild *child);
+
+    // Menu hint handling (what hovering a menu item does).
+    void MenuSelect(int commandId, bool popup, bool closed);
+    void RefreshStatusLine();
+    // Updates the menu's check marks and enable states as opening it does.
+    void InitMenu();
+
+    bool FirstPaintDone() const { return !FirstPaint; }
+    bool KeepPacketOnExit() const { return KeepPacket; }
+
+Q_SIGNALS:
+    void FirstPaintFinished();
+
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void timerEvent(QTimerEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void Construct();
+    void SetupWindow();
+    void BuildActions();
+    void OnFirstPaint();
+    bool CanClose();
+    qintptr HandleMessage(PrivateMessage &message);
+    void UpdateResourceCaption();
+    void BroadcastToChildren(int number, qintptr w, qintptr l);
+    void ChooseReaderFont();
+    void FontsChanged();
+    void ShowAbout();
+    void ApplyAccelerators(const QString &table);
+    void FillWindowMenu();
+
+    // Packet commands (frame_packet.cpp).
+    void CreatePacketSession();
+    void CmOpenPacket();
+    void CmClosePacket(bool closeAll);
+    void CmSaveReplies();
+    void CloseOpenPacket(bool keepPacket);
+    bool PacketIsOpen() const;
+    void OpenStartupPacket();
+    void RecoverLastSession();
+    void ExitKeepPacket();
+
+    AppState &App;
+    std::unique_ptr<class FramePacketUi> PacketUiImpl;
+    std::unique_ptr<class PacketSession> Session;
+    QStringList RawArgs;
+    CommandLine Args;
+    QMdiArea *Mdi = nullptr;
+    TFrameStatusLine *Status = nullptr;
+    QMenu *WindowMenu = nullptr;
+    QHash<int, QAction *> Actions;
+    QHash<int, bool> Wanted;  // enable state asked for, before the not-built-yet rule
+    CommandContext Context = CommandContext::Frame;
+    QString AccelTableName;
+    PacketFileFlags Flags;
+    QBasicTimer TickTimer;      // timer 5
+    QBasicTimer ResourceTimer;  // timer 2
+    bool FirstPaint = true;
+    bool KeepPacket = false;
+    bool NotebookOpen = false;  // the configuration notebook tells the frame while it is open
+    bool CfgExisted = false;
+    int HintPopup = 0;
+    int HintId = 0;
+    static constexpr int kChildMenuPos = 7;
 };

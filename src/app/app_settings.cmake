@@ -1,0 +1,4 @@
+list(APPEND RAVLEN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cfg_data.cpp
+)

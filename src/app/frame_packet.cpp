@@ -1,0 +1,93 @@
+// The frame's side of the packet: its commands and the window services the packet core asks for.
+#include "app/main_frame.h"
+#include "app/frame_packet_ui.h"
+
+#include "app/frame_status_line.h"
+#include "app/mdi_child.h"
+#include "app/settings.h"
+#include "config/sounds.h"
+#include "packet/packet_session.h"
+#include "packet/packet_ui.h"
+#include "platform/prompt.h"
+#include "res/command_ids.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressDialog>
+
+void TMainFrame::CreatePacketSession() {
+    PacketUiImpl = std::make_unique<FramePacketUi>(*this);
+    Session = std::make_unique<PacketSession>(App, *PacketUiImpl, CurrentPrompter());
+}
+
+bool TMainFrame::PacketIsOpen() const { return Session && Session->IsOpen(); }
+
+void TMainFrame::CmOpenPacket() {
+    Session->OpenPacket();
+    Flags = Session->Flags();
+    SetCommandContext(Context);
+}
+
+void TMainFrame::CmClosePacket(bool closeAll) {
+    if (!PacketIsOpen()) {
+        if (closeAll)
+            Mdi->closeAllSubWindows();
+        return;
+    }
+    if (App.Cfg.ConfirmationMessages &&
+        CurrentPrompter().Ask(QStringLiteral("Close Mail Packet"), QStringLiteral("Close mail packet, are you sure?"),
+                              PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+        return;
+    App.Run.CloseConfList = true;
+    EnableCommand(cm_OpenPacket, false);
+    Session->ClosePacket();
+    EnableCommand(cm_OpenPacket, true);
+    Flags = Session->Flags();
+    SetCommandContext(CommandContext::Frame);
+    if (closeAll)
+        Mdi->closeAllSubWindows();
+}
+
+void TMainFrame::CmSaveReplies() { Session->SaveReplies(); }
+
+void TMainFrame::CloseOpenPacket(bool keepPacket) {
+    if (!PacketIsOpen())
+        return;
+    if (keepPacket)
+        Session->KeepPacketForNextRun();
+    else
+        Session->ClosePacket();
+    Flags = Session->Flags();
+}
+
+void TMainFrame::OpenStartupPacket() {
+    const QString arg = Args.PacketArg;
+    if (!arg.isEmpty() && QFileInfo(arg).isFile()) {
+        Session->OpenStartupPacket(QFileInfo(arg).absoluteFilePath());
+        Flags = Session->Flags();
+        SetCommandContext(Context);
+        return;
+    }
+    if (Session->KeptPacketWaiting() || App.DemoPacketPending || App.Cfg.FileOpenOnLoad)
+        RunCommand(cm_OpenPacket);
+}
+
+void TMainFrame::RecoverLastSession() {
+    if (CurrentPrompter().Ask(QStringLiteral("Error"),
+                              QStringLiteral("Your last session failed!  Choose yes to have Ravlen attempt to "
+                                             "recover from the error."),
+                              PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+        return;
+    Session->Recover();
+}
+
+void TMainFrame::ExitKeepPacket() {
+    PlayEventSound(App, 300);
+    KeepPacket = true;
+    if (!close())
+        KeepPacket = false;
+}
+TMainFrame::~TMainFrame() = default;

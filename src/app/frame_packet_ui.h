@@ -1,0 +1,62 @@
+#pragma once
+// The window services the packet core asks of the frame.
+#include "app/main_frame.h"
+#include "app/mdi_child.h"
+#include "packet/packet_ui.h"
+#include "res/command_ids.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressDialog>
+
+class FramePacketUi : public PacketUi {
+public:
+    explicit FramePacketUi(TMainFrame &frame) : Frame(frame) {}
+
+    QString ChoosePacket(const QString &qwkDir) override {
+        // An unattended run never waits on a dialog.
+        if (!Frame.Arguments().ScreenshotFile.isEmpty())
+            return {};
+        return QFileDialog::getOpenFileName(&Frame, QStringLiteral("Open Mail Packet"), qwkDir,
+                                            QStringLiteral("Mail packets (*.qw? *.QW?);;All files (*)"));
+    }
+    void OpenConferenceList() override { Frame.RunCommand(cm_ConferenceList); }
+    void CloseChildren(bool confListToo) override {
+        for (QMdiSubWindow *sub : Frame.MdiArea()->subWindowList()) {
+            auto *child = qobject_cast<TMdiChild *>(sub->widget());
+            if (child && child->ClassName() == QLatin1String("ListConfs") && !confListToo)
+                continue;
+            sub->close();
+        }
+    }
+    void SetCaption(const QString &caption) override { Frame.setWindowTitle(caption); }
+    void RefreshStatus() override { Frame.RefreshStatusLine(); }
+    void SetCommandContext(CommandContext context) override { Frame.SetCommandContext(context); }
+    void EnableCommand(int id, bool on) override { Frame.EnableCommand(id, on); }
+    void SetBusy(bool busy) override {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+    void RestoreIfMinimized() override {
+        if (Frame.isMinimized())
+            Frame.showNormal();
+    }
+    void ProcessEvents() override { QCoreApplication::processEvents(); }
+    bool RunBusy(const QString &label, const std::function<bool(const std::function<bool()> &)> &job) override {
+        // Modal to the frame: the windows keep painting but take no commands until the job ends.
+        QProgressDialog progress(label, QStringLiteral("Cancel"), 0, 0, &Frame);
+        progress.setWindowTitle(QStringLiteral("Ravlen"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        progress.setValue(0);
+        return job([&progress] { return progress.wasCanceled(); });
+    }
+
+private:
+    TMainFrame &Frame;
+};
+

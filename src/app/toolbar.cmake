@@ -1,0 +1,7 @@
+list(APPEND RAVLEN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/toolbar_data.cpp
+)
+list(APPEND RAVLEN_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/toolbar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/status_line.cpp
+)

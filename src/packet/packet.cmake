@@ -1,0 +1,3 @@
+list(APPEND RAVLEN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/packet_session.cpp
+)

@@ -1,0 +1,40 @@
+#pragma once
+#include "app/command_context.h"
+
+#include <QString>
+#include <memory>
+
+class AppState;
+class PacketUi;
+class Prompter;
+
+// The open packet: opening, indexing, reply pick-up, saving replies and closing.
+// (The lead fixed this interface for the frame; the packet work fills it in.)
+class PacketSession {
+public:
+    PacketSession(AppState &state, PacketUi &ui, Prompter &prompter);
+    ~PacketSession();
+
+    // Command 102: closes an open packet (asking first), chooses, unpacks and opens one.
+    bool OpenPacket();
+    // First paint with a packet file on the command line: it is renamed when asked, unpacked
+    // into the work directory (after a kept packet's replies went out) and opened.
+    bool OpenStartupPacket(const QString &packetFile);
+    // Command 103 and the frame's close: replies packed, read marks saved, work directory emptied.
+    void ClosePacket();
+    // Exit keeping the packet: read marks saved with the packet file's date, the table freed,
+    // the work directory left as it is.
+    void KeepPacketForNextRun();
+    // Command 104.
+    bool SaveReplies();
+    // Recovery after a run that did not end in order; reports through the prompter.
+    void Recover();
+
+    bool IsOpen() const;
+    bool KeptPacketWaiting() const;  // the work directory holds a packet from the last run
+    PacketFileFlags Flags() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,195 @@
+#include "packet/qwk_header.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+QByteArray TakeField(QByteArrayView block, int offset, int size) {
+    return block.sliced(offset, size).toByteArray();
+}
+
+void PutField(char *out, int offset, int size, const QByteArray &value) {
+    const int n = qMin(size, int(value.size()));
+    std::memcpy(out + offset, value.constData(), size_t(n));
+    std::memset(out + offset + n, ' ', size_t(size - n));
+}
+
+quint16 ReadWord(QByteArrayView block, int offset) {
+    return quint16(quint8(block[offset]) | (quint8(block[offset + 1]) << 8));
+}
+
+void PutWord(char *out, int offset, quint16 value) {
+    out[offset] = char(value & 0xFF);
+    out[offset + 1] = char(value >> 8);
+}
+
+bool IsPadding(char c) { return c == ' ' || c == '\0'; }
+
+int ReadTwoDigits(QByteArrayView text, int offset) {
+    const char hi = text[offset];
+    const char lo = text[offset + 1];
+    if (hi < '0' || hi > '9' || lo < '0' || lo > '9')
+        return -1;
+    return (hi - '0') * 10 + (lo - '0');
+}
+
+} // namespace
+
+QwkHeader QwkHeader::FromBytes(QByteArrayView block) {
+    QByteArray padded = block.first(qMin(block.size(), qsizetype(kBlockSize))).toByteArray();
+    padded.append(kBlockSize - padded.size(), '\0');
+    const QByteArrayView b(padded);
+
+    QwkHeader h;
+    h.Status = b[kStatusOffset];
+    h.Number = TakeField(b, kNumberOffset, kNumberSize);
+    h.Date = TakeField(b, kDateOffset, kDateSize);
+    h.Time = TakeField(b, kTimeOffset, kTimeSize);
+    h.To = TakeField(b, kToOffset, kToSize);
+    h.From = TakeField(b, kFromOffset, kFromSize);
+    h.Subject = TakeField(b, kSubjectOffset, kSubjectSize);
+    h.Password = TakeField(b, kPasswordOffset, kPasswordSize);
+    h.RefNumber = TakeField(b, kRefNumberOffset, kRefNumberSize);
+    h.Blocks = TakeField(b, kBlocksOffset, kBlocksSize);
+    h.Active = quint8(b[kActiveOffset]);
+    h.Conference = ReadWord(b, kConferenceOffset);
+    h.LogicalNumber = ReadWord(b, kLogicalNumberOffset);
+    h.NetTag = b[kNetTagOffset];
+    return h;
+}
+
+QByteArray QwkHeader::ToBytes() const {
+    QByteArray out(kBlockSize, ' ');
+    char *p = out.data();
+    p[kStatusOffset] = Status;
+    PutField(p, kNumberOffset, kNumberSize, Number);
+    PutField(p, kDateOffset, kDateSize, Date);
+    PutField(p, kTimeOffset, kTimeSize, Time);
+    PutField(p, kToOffset, kToSize, To);
+    PutField(p, kFromOffset, kFromSize, From);
+    PutField(p, kSubjectOffset, kSubjectSize, Subject);
+    PutField(p, kPasswordOffset, kPasswordSize, Password);
+    PutField(p, kRefNumberOffset, kRefNumberSize, RefNumber);
+    PutField(p, kBlocksOffset, kBlocksSize, Blocks);
+    p[kActiveOffset] = char(Active);
+    PutWord(p, kConferenceOffset, Conference);
+    PutWord(p, kLogicalNumberOffset, LogicalNumber);
+    p[kNetTagOffset] = NetTag;
+    return out;
+}
+
+void QwkHeader::SetDate(QDate date) { Date = FormatHeaderDate(date); }
+
+void QwkHeader::SetTime(QTime time) { Time = FormatHeaderTime(time); }
+
+QByteArray TrimField(QByteArrayView field) {
+    qsizetype begin = 0;
+    qsizetype end = field.size();
+    while (begin < end && IsPadding(field[begin]))
+        ++begin;
+    while (end > begin && IsPadding(field[end - 1]))
+        --end;
+    return field.sliced(begin, end - begin).toByteArray();
+}
+
+std::optional<qint64> ReadNumberField(QByteArrayView field) {
+    const QByteArray text = TrimField(field);
+    if (text.isEmpty())
+        return std::nullopt;
+    qsizetype i = 0;
+    if (text[0] == '-' || text[0] == '+')
+        i = 1;
+    if (i == text.size())
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        // Fields are at most 8 digits wide, but a number in the reader's own use may be longer.
+        if (value > (std::numeric_limits<qint64>::max() - 9) / 10)
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return text[0] == '-' ? -value : value;
+}
+
+BlocksField ReadBlocksField(QByteArrayView field) {
+    BlocksField result;
+    const std::optional<qint64> value = ReadNumberField(field);
+    if (!value) {
+        result.state = BlocksField::State::NotANumber;
+        result.problem = QStringLiteral("block count \"%1\" is not a number")
+                             .arg(QString::fromLatin1(TrimField(field)));
+        return result;
+    }
+    result.count = *value;
+    if (*value == 0) {
+        result.state = BlocksField::State::Zero;
+        result.problem = QStringLiteral("block count is 0");
+    } else if (*value < 0) {
+        result.state = BlocksField::State::Negative;
+        result.problem = QStringLiteral("block count %1 is negative").arg(*value);
+    } else {
+        result.state = BlocksField::State::Valid;
+    }
+    return result;
+}
+
+int TwoDigitYear(int year) {
+    if (year > 1999)
+        year -= 2000;
+    else if (year > 1900)
+        year -= 1900;
+    // The field has room for two digits only; years from 2100 on, and before 1901, wrap.
+    year %= 100;
+    return year < 0 ? year + 100 : year;
+}
+
+QByteArray FormatHeaderDate(QDate date) {
+    if (!date.isValid())
+        return QByteArray(QwkHeader::kDateSize, ' ');
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(TwoDigitYear(date.year()), 2, 10, QLatin1Char('0'))
+        .toLatin1();
+}
+
+QByteArray FormatHeaderTime(QTime time) {
+    if (!time.isValid())
+        return QByteArray(QwkHeader::kTimeSize, ' ');
+    return QStringLiteral("%1:%2")
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .toLatin1();
+}
+
+QDate ParseHeaderDate(QByteArrayView field) {
+    const QByteArray text = TrimField(field);
+    if (text.size() != 8)
+        return {};
+    const char sep1 = text[2];
+    const char sep2 = text[5];
+    if (!((sep1 == '-' || sep1 == '/') && sep2 == sep1))
+        return {};
+    const int month = ReadTwoDigits(text, 0);
+    const int day = ReadTwoDigits(text, 3);
+    const int yy = ReadTwoDigits(text, 6);
+    if (month < 0 || day < 0 || yy < 0)
+        return {};
+    const int year = yy < 80 ? 2000 + yy : 1900 + yy;
+    return QDate(year, month, day);
+}
+
+QTime ParseHeaderTime(QByteArrayView field) {
+    const QByteArray text = TrimField(field);
+    if (text.size() != 5 || text[2] != ':')
+        return {};
+    const int hour = ReadTwoDigits(text, 0);
+    const int minute = ReadTwoDigits(text, 3);
+    if (hour < 0 || minute < 0)
+        return {};
+    return QTime(hour, minute);
+}

@@ -1,0 +1,9 @@
+list(APPEND RAVLEN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ini_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_lookup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/log_font.cpp
+)
+list(APPEND RAVLEN_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/log_font_qfont.cpp
+)

@@ -1,1 +1,0 @@
-list(APPEND RAVLEN_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/placeholder.cpp)

@@ -1,0 +1,8 @@
+list(APPEND RAVLEN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/resources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/not_built.cpp
+)
+list(APPEND RAVLEN_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/resource_ui.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resources.qrc
+)

@@ -1,0 +1,5 @@
+# The internal unpacker: reads any archive libarchive knows into one directory.
+add_executable(rvlunzip ${CMAKE_CURRENT_LIST_DIR}/rvlunzip.cpp)
+target_link_libraries(rvlunzip PRIVATE PkgConfig::LIBARCHIVE)
+set_target_properties(rvlunzip PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+install(TARGETS rvlunzip RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

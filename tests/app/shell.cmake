@@ -1,0 +1,5 @@
+ravlen_test(NAME tst_command_line SOURCES ${RAVLEN_TEST_DIR}/tst_command_line.cpp)
+ravlen_test(NAME tst_startup SOURCES ${RAVLEN_TEST_DIR}/tst_startup.cpp)
+ravlen_test(NAME tst_main_frame UI SOURCES ${RAVLEN_TEST_DIR}/tst_main_frame.cpp)
+ravlen_test(NAME tst_ravlen_process UI SOURCES ${RAVLEN_TEST_DIR}/tst_ravlen_process.cpp)
+add_dependencies(tst_ravlen_process ravlen)

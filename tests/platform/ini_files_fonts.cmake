@@ -1,0 +1,5 @@
+ravlen_test(NAME tst_ini_file SOURCES ${RAVLEN_TEST_DIR}/tst_ini_file.cpp)
+ravlen_test(NAME tst_file_lookup SOURCES ${RAVLEN_TEST_DIR}/tst_file_lookup.cpp)
+ravlen_test(NAME tst_paths SOURCES ${RAVLEN_TEST_DIR}/tst_paths.cpp)
+ravlen_test(NAME tst_log_font SOURCES ${RAVLEN_TEST_DIR}/tst_log_font.cpp)
+ravlen_test(NAME tst_log_font_qfont UI SOURCES ${RAVLEN_TEST_DIR}/tst_log_font_qfont.cpp)

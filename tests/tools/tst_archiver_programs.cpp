@@ -1,0 +1,634 @@
+// The internal archiver programs, run as the reader runs them: real files, real processes.
+#include "support/zip_layout.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+struct ToolRun {
+    bool started = false;
+    int exitCode = -1;
+    QByteArray err;
+    QByteArray out;
+};
+
+static ToolRun Run(const QString &program, const QStringList &args, const QString &workDir = {}) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(args);
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    ToolRun run;
+    run.started = process.waitForStarted(-1);
+    if (run.started) {
+        process.waitForFinished(-1);
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    run.err = process.readAllStandardError();
+    run.out = process.readAllStandardOutput();
+    return run;
+}
+
+static QString ZipTool() {
+    return QStringLiteral(RAVLEN_BIN_DIR "/rvlzip");
+}
+static QString UnzipTool() {
+    return QStringLiteral(RAVLEN_BIN_DIR "/rvlunzip");
+}
+
+static bool WriteFile(const QString &path, const QByteArray &data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
+}
+
+static QByteArray ReadFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Every entry under root, without following links: "a/b" for files, "a/" for directories,
+// "a -> target" for links.
+static QStringList Tree(const QString &root) {
+    QStringList lines;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString rel = base.relativeFilePath(info.filePath());
+        if (info.isSymLink())
+            lines << rel + " -> " + info.symLinkTarget();
+        else if (info.isDir())
+            lines << rel + "/";
+        else
+            lines << rel;
+    }
+    lines.sort();
+    return lines;
+}
+
+static QByteArray MessageText(int lines) {
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += "Line " + QByteArray::number(i) + " of a reply about packets, doors and archives.\r\n";
+    return text;
+}
+
+static QByteArray AllByteValues(int size) {
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 131 + i / 256) & 0xFF);
+    return data;
+}
+
+static QByteArray EntryData(const QByteArray &name) {
+    return "content of " + name + "\r\n";
+}
+
+// Builds an archive with libarchive from items "kind:name" or "kind:name=>target"; kinds are file,
+// dir, symlink, hardlink, fifo and chardev. Returns an error text, empty on success.
+static QString MakeArchive(const QString &path, const QByteArray &format, const QStringList &items) {
+    archive *writer = archive_write_new();
+    if (format == "zip") {
+        archive_write_set_format_zip(writer);
+    } else {
+        archive_write_set_format_pax_restricted(writer);
+        if (format == "tgz")
+            archive_write_add_filter_gzip(writer);
+    }
+    if (archive_write_open_filename(writer, QFile::encodeName(path).constData()) != ARCHIVE_OK) {
+        const QString error = archive_error_string(writer);
+        archive_write_free(writer);
+        return error;
+    }
+    QString error;
+    for (const QString &item : items) {
+        const qsizetype colon = item.indexOf(':');
+        const QString kind = item.left(colon);
+        QString name = item.mid(colon + 1);
+        QString target;
+        if (const qsizetype arrow = name.indexOf("=>"); arrow >= 0) {
+            target = name.mid(arrow + 2);
+            name = name.left(arrow);
+        }
+        const QByteArray rawName = QFile::encodeName(name);
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, rawName.constData());
+        archive_entry_set_mtime(entry, 1700000000, 0);
+        QByteArray data;
+        if (kind == "file") {
+            data = EntryData(rawName);
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_size(entry, data.size());
+        } else if (kind == "dir") {
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            archive_entry_set_perm(entry, 0755);
+        } else if (kind == "symlink") {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_perm(entry, 0777);
+            archive_entry_set_symlink(entry, QFile::encodeName(target).constData());
+        } else if (kind == "hardlink") {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_hardlink(entry, QFile::encodeName(target).constData());
+            archive_entry_set_size(entry, 0);
+        } else if (kind == "fifo") {
+            archive_entry_set_filetype(entry, AE_IFIFO);
+            archive_entry_set_perm(entry, 0644);
+        } else if (kind == "chardev") {
+            archive_entry_set_filetype(entry, AE_IFCHR);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_rdevmajor(entry, 1);
+            archive_entry_set_rdevminor(entry, 3);
+        }
+        if (archive_write_header(writer, entry) != ARCHIVE_OK ||
+            (!data.isEmpty() && archive_write_data(writer, data.constData(), data.size()) != data.size()))
+            error = QString("cannot add %1: %2").arg(item, archive_error_string(writer));
+        archive_entry_free(entry);
+        if (!error.isEmpty())
+            break;
+    }
+    if (archive_write_close(writer) != ARCHIVE_OK && error.isEmpty())
+        error = archive_error_string(writer);
+    archive_write_free(writer);
+    return error;
+}
+
+// What MakeArchive put into the file entry whose base name is name.
+static QByteArray ContentFor(const QStringList &items, const QString &name) {
+    for (const QString &item : items) {
+        if (!item.startsWith("file:"))
+            continue;
+        const QString path = item.mid(5);
+        const qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+        if (path.mid(cut + 1) == name)
+            return EntryData(QFile::encodeName(path));
+    }
+    return "<no such entry>";
+}
+
+static QString Substitute(QString text, const QString &sandbox) {
+    return text.replace("%S", sandbox);
+}
+
+class TestArchiverPrograms : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void roundTripKeepsEveryByte_data();
+    void roundTripKeepsEveryByte();
+    void systemUnzipReadsThePacket();
+    void packFailsWithoutPartialArchive_data();
+    void packFailsWithoutPartialArchive();
+    void unpackSkipsUnsafeEntries_data();
+    void unpackSkipsUnsafeEntries();
+    void unpackReplacesWithoutFollowingLinks_data();
+    void unpackReplacesWithoutFollowingLinks();
+    void unpackFindsFormatByContent_data();
+    void unpackFindsFormatByContent();
+    void unpackRefusesWhatIsNoArchive_data();
+    void unpackRefusesWhatIsNoArchive();
+};
+
+void TestArchiverPrograms::initTestCase() {
+    QVERIFY2(QFileInfo(ZipTool()).isExecutable(), qPrintable(ZipTool() + " is not built"));
+    QVERIFY2(QFileInfo(UnzipTool()).isExecutable(), qPrintable(UnzipTool() + " is not built"));
+}
+
+void TestArchiverPrograms::roundTripKeepsEveryByte_data() {
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<int>("method");
+
+    QTest::newRow("stored, CR LF list") << "0" << QByteArray("\r\n") << 0;
+    QTest::newRow("fast, LF list") << "1" << QByteArray("\n") << 8;
+    QTest::newRow("normal") << "2" << QByteArray("\r\n") << 8;
+    QTest::newRow("best") << "3" << QByteArray("\r\n") << 8;
+    QTest::newRow("no level given") << "" << QByteArray("\n") << 8;
+}
+
+void TestArchiverPrograms::roundTripKeepsEveryByte() {
+    QFETCH(QString, level);
+    QFETCH(QByteArray, lineEnd);
+    QFETCH(int, method);
+
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    // A work directory whose path a shell would take apart.
+    const QString work = sandbox.filePath("work dir; $(touch PWNED) 'q\"");
+    QVERIFY(QDir().mkpath(work));
+    const QMap<QString, QByteArray> files = {
+        {"BBSID.MSG", MessageText(400)},
+        {"17.ATT", AllByteValues(5000)},
+        {"AttXRef.Dat", "17.ATT,PICTURE.GIF\r\n"},
+        {"EMPTY.TXT", QByteArray()},
+    };
+    QByteArray list;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QVERIFY(WriteFile(work + "/" + it.key(), it.value()));
+        list += QFile::encodeName(work + "/" + it.key()) + lineEnd;
+    }
+    list += lineEnd; // a blank line is no file
+    QVERIFY(WriteFile(work + "/ZipList.Rvl", list));
+
+    const QString packet = sandbox.filePath("BBSID.REP");
+    QStringList args = {packet, "@" + work + "/ZipList.Rvl"};
+    if (!level.isEmpty())
+        args << level;
+    const ToolRun pack = Run(ZipTool(), args, work);
+    QVERIFY2(pack.started && pack.exitCode == 0, pack.err.constData());
+    QVERIFY(!QFileInfo::exists(sandbox.filePath("PWNED")));
+    QVERIFY(!QFileInfo::exists(work + "/PWNED"));
+
+    const ZipLayout layout = ReadZipLayoutFile(packet);
+    QVERIFY2(layout.valid, qPrintable(layout.error));
+    QVERIFY(!layout.zip64EndRecord);
+    QStringList names;
+    for (const ZipEntryLayout &entry : layout.entries) {
+        names << QString::fromLatin1(entry.name);
+        QVERIFY2(entry.versionNeeded <= 20, entry.name.constData());
+        QVERIFY2(!entry.zip64Field, entry.name.constData());
+        if (entry.size > 0)
+            QCOMPARE(entry.method, method);
+    }
+    names.sort();
+    QCOMPARE(names, files.keys());
+
+    const QString target = sandbox.filePath("unpacked");
+    const ToolRun unpack = Run(UnzipTool(), {packet, target}, sandbox.path());
+    QVERIFY2(unpack.started && unpack.exitCode == 0, unpack.err.constData());
+    QCOMPARE(Tree(target), files.keys());
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        QCOMPARE(ReadFile(target + "/" + it.key()), it.value());
+}
+
+void TestArchiverPrograms::systemUnzipReadsThePacket() {
+    const QString unzip = QStandardPaths::findExecutable("unzip");
+    QVERIFY2(!unzip.isEmpty(), "unzip is not installed (scripts/install-deps installs it)");
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    QVERIFY(QDir().mkpath(sandbox.filePath("deep/er/work")));
+    QVERIFY(QDir().mkpath(sandbox.filePath("other")));
+    const QString msg = sandbox.filePath("deep/er/work/BBSID.MSG");
+    const QString att = sandbox.filePath("other/1234.ATT");
+    QVERIFY(WriteFile(msg, MessageText(100)));
+    QVERIFY(WriteFile(att, AllByteValues(700)));
+    QVERIFY(WriteFile(sandbox.filePath("list"), QFile::encodeName(msg + "\r\n" + att + "\r\n")));
+    const QString packet = sandbox.filePath("BBSID.REP");
+    const ToolRun pack = Run(ZipTool(), {packet, "@" + sandbox.filePath("list"), "3"});
+    QVERIFY2(pack.started && pack.exitCode == 0, pack.err.constData());
+
+    const ToolRun listing = Run(unzip, {"-l", packet});
+    QCOMPARE(listing.exitCode, 0);
+    QStringList names;
+    const QRegularExpression row(R"(^\s*\d+\s+\S+\s+\S+\s+(\S.*)$)");
+    for (const QByteArray &line : listing.out.split('\n')) {
+        const QRegularExpressionMatch match = row.match(QString::fromLatin1(line).trimmed());
+        if (match.hasMatch() && !match.captured(1).endsWith("files"))
+            names << match.captured(1);
+    }
+    names.sort();
+    QCOMPARE(names, QStringList({"1234.ATT", "BBSID.MSG"}));
+
+    const ToolRun test = Run(unzip, {"-tq", packet});
+    QVERIFY2(test.exitCode == 0, test.out.constData());
+
+    const ToolRun details = Run(unzip, {"-Z", "-v", packet});
+    QCOMPARE(details.exitCode, 0);
+    const QRegularExpression needed(R"(minimum software version required to extract:\s+(\d+)\.(\d+))");
+    auto it = needed.globalMatch(QString::fromLatin1(details.out));
+    int seen = 0;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        QVERIFY2(match.captured(1).toInt() * 10 + match.captured(2).toInt() <= 20,
+                 qPrintable(match.captured(0)));
+        ++seen;
+    }
+    QCOMPARE(seen, 2);
+    QVERIFY(!details.out.contains("Zip64") && !details.out.contains("zip64"));
+}
+
+void TestArchiverPrograms::packFailsWithoutPartialArchive_data() {
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<bool>("oldPacket");
+
+    // %S is the sandbox; %S/BBSID.MSG exists, %S/sub/bbsid.msg exists too.
+    QTest::newRow("empty list") << QByteArray() << "2" << false;
+    QTest::newRow("only blank lines") << QByteArray("\r\n\r\n") << "2" << true;
+    QTest::newRow("missing file") << QByteArray("%S/BBSID.MSG\r\n%S/GONE.ATT\r\n") << "2" << true;
+    QTest::newRow("missing file, stored") << QByteArray("%S/GONE.ATT\r\n") << "0" << false;
+    QTest::newRow("directory in list") << QByteArray("%S/BBSID.MSG\r\n%S/sub\r\n") << "2" << true;
+    QTest::newRow("same name twice") << QByteArray("%S/BBSID.MSG\r\n%S/sub/bbsid.msg\r\n") << "2" << true;
+    // sysfs files claim 4096 bytes and hold fewer: the failure comes while the archive is being written.
+    QTest::newRow("file ends before its size")
+        << QByteArray("%S/BBSID.MSG\r\n/sys/devices/system/cpu/online\r\n") << "2" << true;
+    QTest::newRow("unknown level") << QByteArray("%S/BBSID.MSG\r\n") << "7" << true;
+    QTest::newRow("no list file") << QByteArray("<none>") << "2" << true;
+}
+
+void TestArchiverPrograms::packFailsWithoutPartialArchive() {
+    QFETCH(QByteArray, list);
+    QFETCH(QString, level);
+    QFETCH(bool, oldPacket);
+
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    QVERIFY(QDir().mkpath(sandbox.filePath("sub")));
+    QVERIFY(QDir().mkpath(sandbox.filePath("rep")));
+    QVERIFY(WriteFile(sandbox.filePath("BBSID.MSG"), MessageText(10)));
+    QVERIFY(WriteFile(sandbox.filePath("sub/bbsid.msg"), MessageText(3)));
+    const QString packet = sandbox.filePath("rep/BBSID.REP");
+    if (oldPacket)
+        QVERIFY(WriteFile(packet, "the old reply packet"));
+    const QString listPath = sandbox.filePath("ZipList.Rvl");
+    if (list != "<none>")
+        QVERIFY(WriteFile(listPath, list.replace("%S", QFile::encodeName(sandbox.path()))));
+
+    const ToolRun run = Run(ZipTool(), {packet, "@" + listPath, level});
+    QVERIFY(run.started);
+    QVERIFY2(run.exitCode != 0, "a failed pack must not exit 0");
+    QVERIFY(!run.err.isEmpty());
+    if (oldPacket) {
+        QCOMPARE(ReadFile(packet), QByteArray("the old reply packet"));
+        QCOMPARE(Tree(sandbox.filePath("rep")), QStringList({"BBSID.REP"}));
+    } else {
+        QCOMPARE(Tree(sandbox.filePath("rep")), QStringList());
+    }
+}
+
+void TestArchiverPrograms::unpackSkipsUnsafeEntries_data() {
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::addColumn<bool>("usable");
+
+    // %S is the sandbox; the target directory is %S/work, and %S/outside/victim holds "SAFE".
+    // skipped: "NAME|reason" for every entry that must be left out with a line on stderr.
+    QTest::newRow("parent path") << QByteArray("zip") << QStringList{"file:../evil", "file:GOOD.DAT"}
+                                 << QStringList{"GOOD.DAT"} << QStringList{"../evil|path with \"..\""}
+                                 << true;
+    QTest::newRow("parent inside path")
+        << QByteArray("zip") << QStringList{"file:sub/../../outside/EVIL2", "file:GOOD.DAT"}
+        << QStringList{"GOOD.DAT"} << QStringList{"sub/../../outside/EVIL2|path with \"..\""} << true;
+    QTest::newRow("absolute path") << QByteArray("zip") << QStringList{"file:%S/outside/ABS", "file:GOOD.DAT"}
+                                   << QStringList{"GOOD.DAT"} << QStringList{"%S/outside/ABS|absolute path"}
+                                   << true;
+    QTest::newRow("absolute path in tar")
+        << QByteArray("tar") << QStringList{"file:/abs/x", "file:GOOD.DAT"} << QStringList{"GOOD.DAT"}
+        << QStringList{"/abs/x|absolute path"} << true;
+    QTest::newRow("drive letter") << QByteArray("zip") << QStringList{"file:C:\\X.DAT", "file:GOOD.DAT"}
+                                  << QStringList{"GOOD.DAT"} << QStringList{"X.DAT|absolute path"} << true;
+    QTest::newRow("backslash parent")
+        << QByteArray("zip") << QStringList{"file:..\\EVIL.DAT", "file:GOOD.DAT"} << QStringList{"GOOD.DAT"}
+        << QStringList{"EVIL.DAT|path with \"..\""} << true;
+    QTest::newRow("symlink, then a file through it")
+        << QByteArray("zip") << QStringList{"symlink:LINK=>%S/outside", "file:LINK/victim"}
+        << QStringList{"victim"} << QStringList{"LINK|symbolic link"} << true;
+    QTest::newRow("symlink in tar") << QByteArray("tar")
+                                    << QStringList{"symlink:CONTROL.DAT=>%S/outside/victim", "file:GOOD.DAT"}
+                                    << QStringList{"GOOD.DAT"} << QStringList{"CONTROL.DAT|symbolic link"}
+                                    << true;
+    QTest::newRow("hard link") << QByteArray("tar")
+                               << QStringList{"hardlink:HARD=>%S/outside/victim", "file:GOOD.DAT"}
+                               << QStringList{"GOOD.DAT"} << QStringList{"HARD|hard link"} << true;
+    QTest::newRow("hard link to an earlier entry")
+        << QByteArray("tar") << QStringList{"file:GOOD.DAT", "hardlink:SECOND=>GOOD.DAT"}
+        << QStringList{"GOOD.DAT"} << QStringList{"SECOND|hard link"} << true;
+    QTest::newRow("fifo") << QByteArray("tar") << QStringList{"fifo:PIPE", "file:GOOD.DAT"}
+                          << QStringList{"GOOD.DAT"} << QStringList{"PIPE|fifo"} << true;
+    QTest::newRow("device") << QByteArray("tar") << QStringList{"chardev:NULL", "file:GOOD.DAT"}
+                            << QStringList{"GOOD.DAT"} << QStringList{"NULL|device"} << true;
+    QTest::newRow("control character")
+        << QByteArray("zip") << QStringList{"file:BAD\x1b]0;NAME", "file:GOOD.DAT"} << QStringList{"GOOD.DAT"}
+        << QStringList{"BAD\\x1B]0;NAME|control character in name"} << true;
+    QTest::newRow("folders flattened")
+        << QByteArray("zip")
+        << QStringList{"dir:A/", "dir:A/B/", "file:A/B/CONTROL.DAT", "file:A/MESSAGES.DAT"}
+        << QStringList{"CONTROL.DAT", "MESSAGES.DAT"} << QStringList{} << true;
+    QTest::newRow("only folders") << QByteArray("zip") << QStringList{"dir:A/", "dir:B/"} << QStringList{}
+                                  << QStringList{} << false;
+    QTest::newRow("every entry unsafe")
+        << QByteArray("tar")
+        << QStringList{"file:../a", "symlink:b=>/etc", "fifo:c", "hardlink:d=>/etc/passwd"} << QStringList{}
+        << QStringList{"../a|path with \"..\"", "b|symbolic link", "c|fifo", "d|hard link"} << false;
+}
+
+void TestArchiverPrograms::unpackSkipsUnsafeEntries() {
+    QFETCH(QByteArray, format);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, skipped);
+    QFETCH(bool, usable);
+
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    QVERIFY(QDir().mkpath(sandbox.filePath("outside")));
+    QVERIFY(QDir().mkpath(sandbox.filePath("work")));
+    QVERIFY(WriteFile(sandbox.filePath("outside/victim"), "SAFE"));
+    for (QString &entry : entries)
+        entry = Substitute(entry, sandbox.path());
+    const QString packet = sandbox.filePath("PACKET.QWK");
+    const QString made = MakeArchive(packet, format, entries);
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+    const QStringList before = Tree(sandbox.path());
+
+    const ToolRun run = Run(UnzipTool(), {packet, sandbox.filePath("work")}, sandbox.filePath("work"));
+    QVERIFY(run.started);
+    QCOMPARE(run.exitCode == 0, usable);
+
+    QStringList expected = before;
+    for (const QString &name : written)
+        expected << "work/" + name;
+    expected.sort();
+    QCOMPARE(Tree(sandbox.path()), expected);
+    QCOMPARE(ReadFile(sandbox.filePath("outside/victim")), QByteArray("SAFE"));
+    for (const QString &name : written)
+        QCOMPARE(ReadFile(sandbox.filePath("work/" + name)), ContentFor(entries, name));
+    const QString err = QString::fromLatin1(run.err);
+    QCOMPARE(err.count("skipped"), skipped.size());
+    for (const QString &item : skipped) {
+        // "NAME|reason": the line names the entry (its end, for DOS names) and why it was left out.
+        const QString name = Substitute(item.section('|', 0, 0), sandbox.path());
+        const QString reason = item.section('|', 1);
+        QVERIFY2(err.contains(QRegularExpression("skipped \"[^\"\\n]*" + QRegularExpression::escape(name) +
+                                                 "\": " + QRegularExpression::escape(reason) + "\n")),
+                 qPrintable(err));
+    }
+}
+
+void TestArchiverPrograms::unpackReplacesWithoutFollowingLinks_data() {
+    QTest::addColumn<QString>("existing");
+
+    QTest::newRow("symlink to a file outside") << "symlink";
+    QTest::newRow("symlink to nothing") << "dangling";
+    QTest::newRow("hard link to a file outside") << "hardlink";
+    QTest::newRow("plain file") << "file";
+    QTest::newRow("fifo") << "fifo";
+}
+
+void TestArchiverPrograms::unpackReplacesWithoutFollowingLinks() {
+    QFETCH(QString, existing);
+
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    QVERIFY(QDir().mkpath(sandbox.filePath("outside")));
+    QVERIFY(QDir().mkpath(sandbox.filePath("work")));
+    const QString victim = sandbox.filePath("outside/victim");
+    QVERIFY(WriteFile(victim, "SAFE"));
+    const QByteArray placed = QFile::encodeName(sandbox.filePath("work/CONTROL.DAT"));
+    if (existing == "symlink")
+        QCOMPARE(::symlink(QFile::encodeName(victim).constData(), placed.constData()), 0);
+    else if (existing == "dangling")
+        QCOMPARE(
+            ::symlink(QFile::encodeName(sandbox.filePath("outside/new")).constData(), placed.constData()), 0);
+    else if (existing == "hardlink")
+        QCOMPARE(::link(QFile::encodeName(victim).constData(), placed.constData()), 0);
+    else if (existing == "fifo")
+        QCOMPARE(::mkfifo(placed.constData(), 0644), 0);
+    else
+        QVERIFY(WriteFile(QString::fromLocal8Bit(placed), "an older CONTROL.DAT that is longer"));
+
+    const QString packet = sandbox.filePath("PACKET.QWK");
+    QCOMPARE(MakeArchive(packet, "zip", {"file:CONTROL.DAT"}), QString());
+    const ToolRun run = Run(UnzipTool(), {"-o", packet, sandbox.filePath("work")});
+    QVERIFY(run.started);
+    QCOMPARE(run.exitCode, 0);
+
+    const QFileInfo result(QString::fromLocal8Bit(placed));
+    QVERIFY(!result.isSymLink());
+    QVERIFY(result.isFile());
+    QCOMPARE(ReadFile(result.filePath()), EntryData("CONTROL.DAT"));
+    QCOMPARE(ReadFile(victim), QByteArray("SAFE"));
+    QCOMPARE(Tree(sandbox.filePath("outside")), QStringList({"victim"}));
+    QCOMPARE(Tree(sandbox.filePath("work")), QStringList({"CONTROL.DAT"}));
+}
+
+void TestArchiverPrograms::unpackFindsFormatByContent_data() {
+    QTest::addColumn<QString>("maker");
+
+    QTest::newRow("zip from libarchive") << "libarchive-zip";
+    QTest::newRow("zip from Info-ZIP") << "zip";
+    QTest::newRow("7z") << "7z";
+    QTest::newRow("lzh") << "lzh";
+    QTest::newRow("gzipped tar") << "libarchive-tgz";
+}
+
+void TestArchiverPrograms::unpackFindsFormatByContent() {
+    QFETCH(QString, maker);
+
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    const QString source = sandbox.filePath("source");
+    QVERIFY(QDir().mkpath(source));
+    const QString packet = sandbox.filePath("PACKET.QWK");
+    QMap<QString, QByteArray> expected;
+
+    if (maker == "lzh") {
+        // Made with "lha a" of jlha-utils: CONTROL.DAT and SUB/NOTE.TXT stored (-lh0-), MESSAGES.DAT
+        // compressed (-lh5-).
+        QVERIFY(QFile::copy(RAVLEN_TEST_DATA "/archivers/PACKET.LZH", packet));
+        expected["CONTROL.DAT"] = "Ravlen test board\r\nNowhere\r\n555-0100\r\nSysop\r\n00000,TESTLZH\r\n";
+        QByteArray messages;
+        for (int i = 0; i < 40; ++i)
+            messages += QByteArray("Message line ") + QByteArray::number(i).rightJustified(3, '0') +
+                        ", a reply about packets and archives.   ";
+        expected["MESSAGES.DAT"] = messages;
+        expected["NOTE.TXT"] = "In a folder inside the archive.\n";
+    } else if (maker.startsWith("libarchive-")) {
+        QCOMPARE(MakeArchive(packet, maker.mid(11).toLatin1(), {"file:CONTROL.DAT", "file:sub/MESSAGES.DAT"}),
+                 QString());
+        expected["CONTROL.DAT"] = EntryData("CONTROL.DAT");
+        expected["MESSAGES.DAT"] = EntryData("sub/MESSAGES.DAT");
+    } else {
+        const QString program = QStandardPaths::findExecutable(maker);
+        QVERIFY2(!program.isEmpty(),
+                 qPrintable(maker + " is not installed (scripts/install-deps installs it)"));
+        expected["CONTROL.DAT"] = "BBS\r\n" + MessageText(2);
+        expected["MESSAGES.DAT"] = MessageText(300);
+        expected["10.NDX"] = AllByteValues(55);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY(WriteFile(source + "/" + it.key(), it.value()));
+        const QStringList args =
+            maker == "7z" ? QStringList{"a", "-t7z", "-bd", packet, "CONTROL.DAT", "MESSAGES.DAT", "10.NDX"}
+                          : QStringList{"-q", packet, "CONTROL.DAT", "MESSAGES.DAT", "10.NDX"};
+        const ToolRun made = Run(program, args, source);
+        QVERIFY2(made.exitCode == 0, made.err.constData());
+    }
+
+    const QString work = sandbox.filePath("work");
+    const ToolRun run = Run(UnzipTool(), {packet, work});
+    QVERIFY(run.started);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(Tree(work), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(ReadFile(work + "/" + it.key()), it.value());
+}
+
+void TestArchiverPrograms::unpackRefusesWhatIsNoArchive_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("targetEmpty");
+
+    QTest::newRow("text file") << "text" << true;
+    QTest::newRow("empty file") << "empty" << true;
+    QTest::newRow("missing file") << "missing" << true;
+    QTest::newRow("no arguments") << "noargs" << true;
+    QTest::newRow("truncated zip") << "truncated" << false;
+}
+
+void TestArchiverPrograms::unpackRefusesWhatIsNoArchive() {
+    QFETCH(QString, kind);
+    QFETCH(bool, targetEmpty);
+
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    const QString work = sandbox.filePath("work");
+    QVERIFY(QDir().mkpath(work));
+    const QString packet = sandbox.filePath("PACKET.QWK");
+    if (kind == "text") {
+        QVERIFY(WriteFile(packet, MessageText(20)));
+    } else if (kind == "empty") {
+        QVERIFY(WriteFile(packet, QByteArray()));
+    } else if (kind == "truncated") {
+        QVERIFY(WriteFile(sandbox.filePath("A.DAT"), AllByteValues(3000)));
+        QVERIFY(WriteFile(sandbox.filePath("B.DAT"), AllByteValues(9000)));
+        const QString whole = sandbox.filePath("whole.zip");
+        const ToolRun made =
+            Run(ZipTool(), {whole, sandbox.filePath("A.DAT"), sandbox.filePath("B.DAT"), "0"});
+        QCOMPARE(made.exitCode, 0);
+        const QByteArray bytes = ReadFile(whole);
+        QVERIFY(WriteFile(packet, bytes.left(bytes.size() / 2)));
+    }
+    const QStringList args = kind == "noargs" ? QStringList() : QStringList{packet, work};
+    const ToolRun run = Run(UnzipTool(), args);
+    QVERIFY(run.started);
+    QVERIFY2(run.exitCode != 0, "an unusable archive must not exit 0");
+    QVERIFY(!run.err.isEmpty());
+    const QStringList left = Tree(work);
+    if (targetEmpty)
+        QCOMPARE(left, QStringList());
+    for (const QString &name : left)
+        QVERIFY2(!name.startsWith(".rvlunzip"), qPrintable("temporary file left: " + name));
+}
+
+QTEST_GUILESS_MAIN(TestArchiverPrograms)
+#include "tst_archiver_programs.moc"
