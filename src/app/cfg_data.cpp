@@ -6,7 +6,6 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 static constexpr int kReserved0Offset = 0;
 static constexpr int kReserved0Size = 2;
@@ -178,7 +177,8 @@ CfgData CfgData::Defaults(int captionHeight) {
     d.AnsiFont = stock;
     d.TextColours = {kBlack, kNavy};
     d.TextStyle = {kWhite, kBlack};
-    d.TaglineFormat = QChar(kTaglineMark) + QStringLiteral(" Ravlen %v ") + QChar(kTaglineMark) + QStringLiteral("%t");
+    d.TaglineFormat =
+        QChar(kTaglineMark) + QStringLiteral(" Ravlen %v ") + QChar(kTaglineMark) + QStringLiteral("%t");
     return d;
 }
 

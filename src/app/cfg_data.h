@@ -27,13 +27,13 @@ struct CfgData {
     static constexpr Rgb32 kBlack = 0x00000000;
     static constexpr Rgb32 kNavy = 0x00800000;
 
-    QByteArray Reserved0;          // 2 bytes, kept as read
-    QString PackCommand;           // 65-byte field
-    QString UnpackCommand;         // 65-byte field
-    QString OldText;               // 65-byte field; moved to LongText when read
+    QByteArray Reserved0;  // 2 bytes, kept as read
+    QString PackCommand;   // 65-byte field
+    QString UnpackCommand; // 65-byte field
+    QString OldText;       // 65-byte field; moved to LongText when read
     LogFont EditorFont;
     qint16 PacketListOption = 0;
-    QByteArray Reserved249;        // 74 bytes, kept as read
+    QByteArray Reserved249; // 74 bytes, kept as read
     qint16 ArchiverOption = 0;
     Rect16 EditorRect;
     Rect16 ConfListRect;
@@ -41,18 +41,18 @@ struct CfgData {
     Rect16 ReaderRect;
     std::array<Rgb32, 2> TextColours{}; // message text, quoted text
     Rgb32 ReaderBackColour = 0;
-    QString QuoteHeader;           // 256-byte field
-    QString Signature;             // 256-byte field
-    QString LongText;              // 2401-byte field
+    QString QuoteHeader; // 256-byte field
+    QString Signature;   // 256-byte field
+    QString LongText;    // 2401-byte field
     LogFont TextFont;
     qint16 PacketListOption2 = 0;
     Rect16 FrameRect;
-    QByteArray Reserved3342;       // 8 bytes, kept as read
+    QByteArray Reserved3342; // 8 bytes, kept as read
     LogFont Font2;
     LogFont Font3;
     LogFont MsgListFont;
     LogFont ConfListFont;
-    QString TaglineFormat;         // 256-byte field
+    QString TaglineFormat;            // 256-byte field
     std::array<Rgb32, 2> TextStyle{}; // header panel background, header panel text
     LogFont AnsiFont;
     Rect16 AnsiRect;
@@ -77,4 +77,3 @@ private:
 bool ReadCfgFile(const QString &path, CfgData &data);
 // New file, flush, rename; false when any step fails.
 bool WriteCfgFile(const QString &path, const CfgData &data);
-

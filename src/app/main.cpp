@@ -4,6 +4,8 @@
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "platform/single_instance.h"
+#include "platform/sound_effect_player.h"
+#include "platform/wave_player.h"
 #include "res/resource_ui.h"
 #include "res/toolbar_resources.h"
 
@@ -50,6 +52,9 @@ int main(int argc, char **argv) {
     AutoAnswerPrompter automatic;
     SetPrompter(screenshot ? static_cast<Prompter *>(&automatic) : &boxes);
 
+    SoundEffectPlayer sounds;
+    SetWavePlayer(&sounds);
+
     AppState state;
     TMainFrame frame(state, args);
     boxes.SetParent(&frame);
@@ -63,5 +68,6 @@ int main(int argc, char **argv) {
     frame.show();
     const int rc = app.exec();
     SetPrompter(nullptr);
+    SetWavePlayer(nullptr);
     return rc;
 }

@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include "app/about_dialog.h"
 #include "app/frame_packet_ui.h"
 #include "app/frame_status_line.h"
 #include "app/mdi_child.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFontDialog>
 #include <QMdiArea>
@@ -503,8 +505,9 @@ void TMainFrame::FontsChanged() {
 }
 
 void TMainFrame::ShowAbout() {
-    // The About dialog arrives with the frame-commands work; help stands in until then.
-    CurrentHelp().ShowContents();
+    std::unique_ptr<QDialog> dlg(CreateAboutDialog(this, App.ProgramDir));
+    if (dlg)
+        dlg->exec();
 }
 
 bool TMainFrame::CanClose() {

@@ -8,21 +8,21 @@ struct ReplyDraft {
     QByteArray OrigTo;
     QByteArray To;
     int Private = 0;
-    QByteArray Subject;            // at most 128 characters
-    QByteArray ReplyRef;           // first 6 characters of the replied message's reference field
+    QByteArray Subject;  // at most 128 characters
+    QByteArray ReplyRef; // first 6 characters of the replied message's reference field
     int ConfIndex = 0;
     QByteArray Tagline;
-    QByteArray RefNumber;          // the 7 characters of the replied message's number field
+    QByteArray RefNumber; // the 7 characters of the replied message's number field
     int OrigConfNumber = 0;
     int NoTagline = 0;
-    QByteArray QuotePrefixText;    // at most 100 characters
+    QByteArray QuotePrefixText; // at most 100 characters
     QByteArray SecondQuotePrefixText;
-    QString Attachment;            // full path of the attached file, empty when none
+    QString Attachment; // full path of the attached file, empty when none
     QByteArray NetLink;
     bool NetLinkOn = false;
-    QByteArray ForwardText;        // at most 1023 characters
+    QByteArray ForwardText; // at most 1023 characters
     QByteArray ToCandidate;
-    QByteArray OrigDate;           // "mm-dd-yy"
-    QByteArray OrigTime;           // "hh:mm"
+    QByteArray OrigDate; // "mm-dd-yy"
+    QByteArray OrigTime; // "hh:mm"
     bool ReturnMark = false;
 };

@@ -3,9 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <algorithm>
-#include <cstring>
 
 #include "packet/packet_dir.h"
 #include "platform/file_lookup.h"
@@ -161,7 +158,9 @@ static const ConfigKey kConfigKeys[] = {
     BoolKey("KeepAnsiCodes", &Config::KeepAnsiCodes, false),
 };
 
-std::span<const ConfigKey> ConfigKeys() { return kConfigKeys; }
+std::span<const ConfigKey> ConfigKeys() {
+    return kConfigKeys;
+}
 
 static QString TextDefaultOf(const ConfigKey &key, const QString &programDir, const QString &rvlDir) {
     switch (key.TextFrom) {
@@ -175,7 +174,9 @@ static QString TextDefaultOf(const ConfigKey &key, const QString &programDir, co
     return QString::fromLatin1(key.TextLiteral);
 }
 
-static QString YesNo(bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"); }
+static QString YesNo(bool on) {
+    return on ? QStringLiteral("Yes") : QStringLiteral("No");
+}
 
 Config Config::Defaults(const QString &programDir) {
     Config cfg;
@@ -195,7 +196,9 @@ Config Config::Defaults(const QString &programDir) {
     return cfg;
 }
 
-bool ParseBool(const QString &text) { return text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0; }
+bool ParseBool(const QString &text) {
+    return text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+}
 
 int ParseInt(const QString &text) {
     bool ok = false;
@@ -228,10 +231,12 @@ static QString CfgPath(const RunState &run) {
     return PathNoCase(info.path(), info.fileName());
 }
 
-static QString IniPath(const AppState &state) { return ResolveIniName(state.Run.IniFile); }
+static QString IniPath(const AppState &state) {
+    return ResolveIniName(state.Run.IniFile);
+}
 
 static LogFont *CfgFontFor(CfgData &data, int slot) {
-    LogFont *fields[kDisplayFontCount] = {&data.EditorFont, &data.Font2,       &data.TextFont,    &data.Font3,
+    LogFont *fields[kDisplayFontCount] = {&data.EditorFont,  &data.Font2,        &data.TextFont, &data.Font3,
                                           &data.MsgListFont, &data.ConfListFont, &data.AnsiFont};
     return fields[slot];
 }

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <span>
 
 #include "app/cfg_data.h"
@@ -122,7 +121,7 @@ struct Config {
     bool PackFoldersOnExit = false;
     bool KeepAnsiCodes = false;
 
-    // Every key at its default; "PD" defaults (and the directories that follow RvlDir) are programDir.
+    // Every key at its default; the directory keys, and those that follow RvlDir, default to programDir.
     static Config Defaults(const QString &programDir);
 
     bool operator==(const Config &) const = default;
@@ -179,20 +178,21 @@ struct RunState {
     QString RepDir;
     QString PackCmd;
     QString UnpackCmd;
-    ReplyDraft CurrentMessage;     // the message the reader shows, as a reply would start from it
-    LogFont DisplayFonts[kDisplayFontCount] = {
-        LogFont::StockOemFixed(), LogFont::StockOemFixed(), LogFont::StockOemFixed(), LogFont::StockOemFixed(),
-        LogFont::StockOemFixed(), LogFont::StockOemFixed(), LogFont::StockOemFixed()};
+    ReplyDraft CurrentMessage; // the message the reader shows, as a reply would start from it
+    LogFont DisplayFonts[kDisplayFontCount] = {LogFont::StockOemFixed(), LogFont::StockOemFixed(),
+                                               LogFont::StockOemFixed(), LogFont::StockOemFixed(),
+                                               LogFont::StockOemFixed(), LogFont::StockOemFixed(),
+                                               LogFont::StockOemFixed()};
     LogFont ListFont = LogFont::StockOemFixed(); // dialog lists
     QObject *MainWindow = nullptr;
     QString BbsId;
-    QString ReplyFile;             // path of the reply file
+    QString ReplyFile; // path of the reply file
     bool ReplyFileOpen = false;
     int CurConf = 0;
-    QString NdxFile;               // path of the index file being read or written
-    QString MessagesFile;          // path of MESSAGES.DAT of the open packet
+    QString NdxFile;      // path of the index file being read or written
+    QString MessagesFile; // path of MESSAGES.DAT of the open packet
     int LastConfIndex = 0;
-    QString ControlFile;           // path of CONTROL.DAT while it is read
+    QString ControlFile; // path of CONTROL.DAT while it is read
     QString IniFile = QStringLiteral("RAVLEN.INI");
     QString CfgFile;
     bool HasWelcome = false;
@@ -219,8 +219,8 @@ public:
     RunState Run;
     Config Cfg;
     CfgData Data;
-    QByteArray SharedText;         // hands long texts between windows
-    QString ProgramDir;            // the writable home of the program's files
+    QByteArray SharedText; // hands long texts between windows
+    QString ProgramDir;    // the writable home of the program's files
     bool VersionChanged = false;
     bool DemoPacketPending = false;
     bool AppClosing = false;

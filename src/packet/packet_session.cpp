@@ -1,29 +1,776 @@
 #include "packet/packet_session.h"
 
 #include "app/settings.h"
+#include "config/sounds.h"
+#include "packet/archiver.h"
+#include "packet/bbs_id.h"
+#include "packet/conf_table.h"
+#include "packet/control_dat.h"
+#include "packet/door_id.h"
+#include "packet/index_builder.h"
+#include "packet/ndx_record.h"
+#include "packet/packet_dir.h"
+#include "packet/packet_files.h"
 #include "packet/packet_ui.h"
+#include "packet/reply_session.h"
+#include "platform/code_page.h"
 #include "platform/file_lookup.h"
 #include "platform/prompt.h"
+#include "res/command_ids.h"
 
-// Minimal session until the packet work lands: nothing opens, recovery claims nothing.
-struct PacketSession::Impl {
-    AppState &State;
-    PacketUi &Ui;
-    Prompter &Ask;
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Ravlen Reader");
+const QString kErrorCaption = QStringLiteral("Error");
+const QString kControlDat = QStringLiteral("CONTROL.DAT");
+const QString kMessagesDat = QStringLiteral("MESSAGES.DAT");
+const QString kDoorId = QStringLiteral("DOOR.ID");
+const QString kSaveInfo = QStringLiteral("SaveInfo.RVL");
+const QString kDemoPacket = QStringLiteral("RAVLEN.QWK");
+const QString kAttachedList = QStringLiteral("attached.lst");
+const QString kAttachDir = QStringLiteral("Attach");
+const QString kControlSav = QStringLiteral("Control.Sav");
+// Archives are unpacked here first, so that nothing they hold lands on the user's replies.
+const QString kStagingDir = QStringLiteral(".unpack");
+
+constexpr int kTableSpare = 10;
+constexpr int kStatusBlanks = 69;
+
+struct PseudoConference {
+    const char *Name;
+    quint16 Number;
+};
+constexpr PseudoConference kPseudoConferences[] = {
+    {"PERSONAL", kPersonalConference},
+    {"REPLIES", kRepliesConference},
+    {"SEARCH", kSearchConference},
+    {"TAGGED", kTaggedConference},
 };
 
+QString MissingFileText(const QString &name) { return name + QStringLiteral(" file not found..."); }
+
+qint32 RecordCount(const QString &path) {
+    const QFileInfo info(path);
+    return info.isFile() ? qint32(info.size() / NdxRecord::kSize) : 0;
+}
+
+QString Text(QByteArrayView oem) { return OemToUnicode(oem, false); }
+
+bool ContainsNoCase(const QStringList &names, const QString &name) {
+    for (const QString &n : names)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+struct PacketSession::Impl {
+    AppState &App;
+    PacketUi &Ui;
+    Prompter &Ask;
+    PacketState Packet;
+    QString ToolDir;
+
+    RunState &Run() { return App.Run; }
+    QString Work(const QString &name) const { return PathNoCase(App.Run.WorkPath, name); }
+    QString Found(const QString &name) const { return FindFileNoCase(App.Run.WorkPath, name); }
+    QString ReplyPacketPath() const {
+        return PathNoCase(App.Run.RepDir, App.Run.BbsId + QStringLiteral(".REP"));
+    }
+
+    void Tell(const QString &caption, const QString &text, PromptIcon icon) {
+        Ask.Ask(caption, text, icon, PromptButtons::Ok);
+    }
+
+    ArchiverSettings Archivers() const {
+        ArchiverSettings settings = ArchiverSettingsFrom(App);
+        settings.toolDir = ToolDir;
+        return settings;
+    }
+
+    ArchiverResult RunArchiverBusy(const QString &label, const QString &archive, const QString &second,
+                                   ArchiverMode mode) {
+        ArchiverResult result;
+        const ArchiverSettings settings = Archivers();
+        Ui.RunBusy(label, [&](const std::function<bool()> &cancel) {
+            result = RunArchiver(settings, archive, second, mode, cancel);
+            return result.ok;
+        });
+        return result;
+    }
+
+    // --- unpacking ---
+
+    QString StagingPath() const { return App.Run.WorkPath + QLatin1Char('/') + kStagingDir; }
+
+    // Unpacks archive into the staging folder; false (with the user told) when that failed.
+    bool UnpackToStaging(const QString &archive) {
+        const QString staging = StagingPath();
+        QDir(staging).removeRecursively();
+        QDir().mkpath(staging);
+        const ArchiverResult result =
+            RunArchiverBusy(QStringLiteral("Unpacking %1...").arg(QFileInfo(archive).fileName()), archive, staging,
+                            ArchiverMode::Unpack);
+        if (result.ok)
+            return true;
+        QDir(staging).removeRecursively();
+        Tell(kErrorCaption,
+             QStringLiteral("The packet %1 could not be unpacked.\r\n\r\n%2").arg(archive, result.error),
+             PromptIcon::Stop);
+        return false;
+    }
+
+    // A received packet: its files go into the work directory, except any that would pass for
+    // the user's own replies.
+    bool UnpackReceived(const QString &archive) {
+        if (!UnpackToStaging(archive))
+            return false;
+        const QString staging = StagingPath();
+        const QString control = FindFileNoCase(staging, kControlDat);
+        QByteArray id = control.isEmpty() ? QByteArray() : ReadRawBbsId(control);
+        if (!BbsIdProblem(id).isEmpty())
+            id.clear();
+        const QString bbsId = Text(id);
+        MoveFiles(
+            staging, App.Run.WorkPath, [&bbsId](const QString &name) { return IsReplyFileName(name, bbsId); },
+            false);
+        QDir(staging).removeRecursively();
+        return true;
+    }
+
+    // The user's own reply packet: nothing of the open packet is replaced by it.
+    bool UnpackReplyPacket(const QString &archive) {
+        if (!UnpackToStaging(archive))
+            return false;
+        const QString staging = StagingPath();
+        MoveFiles(staging, App.Run.WorkPath, {}, true);
+        QDir(staging).removeRecursively();
+        return true;
+    }
+
+    void WriteSaveInfo(const QString &packetPath) {
+        QSaveFile file(Work(kSaveInfo));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QFile::encodeName(packetPath) + "\r\n");
+            file.commit();
+        }
+    }
+
+    QString ReadSaveInfo() const {
+        QFile file(Found(kSaveInfo));
+        if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray line = file.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        return QFile::decodeName(line);
+    }
+
+    // The BBS id of the packet in the work directory: from CONTROL.DAT, else from the packet
+    // file's name; empty when neither gives a usable one.
+    QString WorkPacketBbsId() const {
+        const QString control = Found(kControlDat);
+        if (!control.isEmpty()) {
+            const QByteArray id = ReadRawBbsId(control);
+            if (BbsIdProblem(id).isEmpty())
+                return Text(id);
+        }
+        const QString fromName = QFileInfo(ReadSaveInfo()).completeBaseName();
+        if (!fromName.isEmpty() && BbsIdProblem(fromName.toLatin1()).isEmpty())
+            return fromName;
+        return {};
+    }
+
+    // --- packing ---
+
+    void TellPackingFailed(const ArchiverResult &result) {
+        Tell(kErrorCaption,
+             QStringLiteral("The reply packet %1 could not be made.\r\n\r\n%2\r\n\r\nYour replies stay with the "
+                            "packet in the work directory and are packed again when it is closed.")
+                 .arg(ReplyPacketPath(), result.error),
+             PromptIcon::Exclamation);
+    }
+
+    bool PackReplies() {
+        PlayEventSound(App, snd_Packer);
+        QDir().mkpath(App.Run.RepDir);
+        const QString archive = ReplyPacketPath();
+        const ArchiverResult result =
+            RunArchiverBusy(QStringLiteral("Packing %1...").arg(QFileInfo(archive).fileName()), archive,
+                            App.Run.WorkPath + QLatin1Char('/') + App.Run.BbsId + QStringLiteral(".MSG"),
+                            ArchiverMode::Pack);
+        if (!result.ok)
+            TellPackingFailed(result);
+        return result.ok;
+    }
+
+    // Reports what went wrong rewriting the reply file; false when the replies must stay put.
+    bool CheckCompact(const CompactResult &compact) {
+        if (!compact.Error.isEmpty()) {
+            Tell(kErrorCaption,
+                 QStringLiteral("The reply file could not be rewritten.\r\n\r\n%1\r\n\r\nYour replies stay with the "
+                                "packet in the work directory.")
+                     .arg(compact.Error),
+                 PromptIcon::Exclamation);
+            return false;
+        }
+        if (!compact.Problem.isEmpty())
+            Tell(kErrorCaption,
+                 QStringLiteral("The reply file ended in a damaged message (%1); the replies before it were kept.")
+                     .arg(compact.Problem),
+                 PromptIcon::Exclamation);
+        return true;
+    }
+
+    // --- opening ---
+
+    // After an open that cannot go on: the packet's own files go, the user's replies stay.
+    void FailOpen() {
+        Packet.Messages.reset();
+        Packet.Table.Dispose();
+        RemovePacketKeepingReplies(App.Run.WorkPath);
+        Ui.SetBusy(false);
+    }
+
+    void StoreCount(int index, qint32 count) {
+        if (Packet.Table.Select(index)) {
+            Packet.Table.CurEntry.Count = count;
+            Packet.Table.Store(index);
+        }
+    }
+
+    bool OpenUnpacked();
+    void ReadConferences(const ControlInfo &info, const QStringList &ndxFiles);
+    void SetTextFileFlags(const ControlInfo &info);
+    void SaveControlCopies(const QString &controlPath);
+    void TakeUpReplyFile(bool repImported);
+    void OpenFirstWindow();
+
+    // --- closing ---
+    void SaveReadMarks() {
+        const QString marks = ReadMarkFile(App.ProgramDir, App.Run.PacketPath);
+        Ui.SaveReadMarks(marks);
+        CopyFileTime(App.Run.PacketPath, marks);
+    }
+    void ClearWorkDir() {
+        ClearPacketDir(App.Run.WorkPath);
+        QDir attach(Found(kAttachDir));
+        if (!Found(kAttachDir).isEmpty())
+            for (const QString &name : attach.entryList(QDir::Files | QDir::Hidden | QDir::System))
+                attach.remove(name);
+    }
+    bool FlushKeptPacket();
+};
+
+void PacketSession::Impl::ReadConferences(const ControlInfo &info, const QStringList &ndxFiles) {
+    RunState &run = App.Run;
+    const bool longNames = App.Cfg.UseLongConferenceNames;
+    run.MaxConfNameLen = kShortConfNameLength;
+    int index = 0;
+    for (const ConfEntry &conf : info.Conferences) {
+        ConfEntry entry;
+        entry.Name = ConfTableName(conf.Name, longNames);
+        if (longNames && entry.Name.size() > run.MaxConfNameLen)
+            run.MaxConfNameLen = int(entry.Name.size());
+        entry.Number = conf.Number;
+        QString ndx = NdxFileName(conf.Number);
+        if (!ContainsNoCase(ndxFiles, ndx))
+            ndx = NdxFileName(conf.Number, 4);
+        entry.Count = ContainsNoCase(ndxFiles, ndx) ? RecordCount(Found(ndx)) : 0;
+        Packet.Table.CurEntry = entry;
+        Packet.Table.Store(index++);
+    }
+    run.MaxConfNameLen += 1;
+    for (const PseudoConference &pseudo : kPseudoConferences) {
+        ConfEntry entry;
+        entry.Name = pseudo.Name;
+        entry.Number = pseudo.Number;
+        Packet.Table.CurEntry = entry;
+        Packet.Table.Store(index);
+        if (pseudo.Number == kSearchConference)
+            Packet.SearchIndex = index;
+        ++index;
+    }
+    run.LastConfIndex = index - 1;
+    Packet.PersonalIndex = Packet.Table.IndexOf(kPersonalConference);
+    Packet.RepliesIndex = Packet.Table.IndexOf(kRepliesConference);
+    Packet.TaggedIndex = Packet.Table.IndexOf(kTaggedConference);
+}
+
+void PacketSession::Impl::SetTextFileFlags(const ControlInfo &info) {
+    RunState &run = App.Run;
+    run.HasSessionLog = !Found(QStringLiteral("Session.Txt")).isEmpty();
+    run.HasBulletins = !ListWildcard(run.WorkPath, QStringLiteral("BLT*.*")).isEmpty();
+    run.HasNewFiles = !Found(QStringLiteral("NEWFILES.DAT")).isEmpty();
+    App.PacketTextFiles.clear();
+    for (int i = 0; i < ControlInfo::kTextFileEntries; ++i)
+        App.PacketTextFiles << QString::fromLatin1(info.TextFiles.value(i));
+    // Names that are not bare file names were already left empty by the reader.
+    const auto present = [this](const QString &name) {
+        if (name.isEmpty())
+            return false;
+        const QFileInfo file(Found(name));
+        return file.isFile() && file.size() > 0;
+    };
+    run.HasWelcome = present(App.PacketTextFiles[ControlInfo::kWelcomeEntry]);
+    run.HasNews = present(App.PacketTextFiles[ControlInfo::kNewsEntry]);
+    run.HasGoodbye = present(App.PacketTextFiles[ControlInfo::kGoodbyeEntry]);
+}
+
+void PacketSession::Impl::SaveControlCopies(const QString &controlPath) {
+    const QString sav = PathNoCase(App.ProgramDir, kControlSav);
+    QDir().mkpath(sav);
+    const QString id = App.Run.BbsId;
+    CopyFile(controlPath, sav + QLatin1Char('/') + id);
+    const QString door = Found(kDoorId);
+    if (!door.isEmpty())
+        CopyFile(door, sav + QLatin1Char('/') + id + QStringLiteral(".DAT"));
+    const QString pointer = Found(id + QStringLiteral(".PTR"));
+    if (!pointer.isEmpty())
+        CopyFile(pointer, sav + QLatin1Char('/') + id + QStringLiteral(".PTR"));
+}
+
+void PacketSession::Impl::TakeUpReplyFile(bool repImported) {
+    RunState &run = App.Run;
+    run.ReplyCount = 0;
+    if (!Found(run.BbsId + QStringLiteral(".MSG")).isEmpty()) {
+        const ReplyTakeUp takeUp = TakeUpReplies(App, Packet, repImported);
+        if (!takeUp.Open.Ok) {
+            Tell(kErrorCaption, takeUp.Open.Error, PromptIcon::Stop);
+        } else {
+            if (!takeUp.IndexWritten)
+                Tell(kErrorCaption,
+                     QStringLiteral("There is  a lock on a file that should not be locked.  You should re-start "
+                                    "your system"),
+                     PromptIcon::Exclamation);
+            run.ReplyCount = takeUp.Replies;
+            for (const ReplyAttachment &a : takeUp.Attachments)
+                Ui.AddReplyAttachment(a.Reply, a.StoredName, a.FileName);
+        }
+    }
+    StoreCount(Packet.RepliesIndex, run.ReplyCount);
+}
+
+void PacketSession::Impl::OpenFirstWindow() {
+    if (Packet.LastReadPos < 0) {
+        const ConfEntry *personal = Packet.Table.Find(Packet.PersonalIndex);
+        if (!Found(kPersonalNdxName).isEmpty() && personal && personal->Count > 0) {
+            Packet.OpeningReader = true;
+            Ui.OpenReader(Packet.PersonalIndex, 0);
+            Packet.OpeningReader = false;
+        } else {
+            Ui.SetCommandContext(CommandContext::ConfList);
+        }
+        return;
+    }
+    const int index = Packet.Table.IndexOf(Packet.LastReadConf);
+    Packet.Table.Select(index);
+    const quint16 number = Packet.Table.CurEntry.Number;
+    if (number != kRepliesConference && number != kSearchConference)
+        Ui.OpenReader(index, Packet.LastReadPos);
+}
+
+bool PacketSession::Impl::OpenUnpacked() {
+    RunState &run = App.Run;
+    Ui.SetBusy(true);
+
+    // Read marks survive only while the packet file keeps its date and time.
+    QDir().mkpath(ReadMarkDir(App.ProgramDir));
+    const QString marks = ReadMarkFile(App.ProgramDir, run.PacketPath);
+    CheckReadMarkDate(marks, run.PacketPath);
+    const ReadMarkPosition position = Ui.LoadReadMarks(marks, Packet.NewPacketMode);
+    if (!Packet.NewPacketMode) {
+        Packet.LastReadConf = position.Conference;
+        Packet.LastReadPos = position.Position;
+    }
+
+    const QString controlPath = Found(kControlDat);
+    run.ControlFile = controlPath;
+    QFile control(controlPath);
+    if (controlPath.isEmpty() || !control.open(QIODevice::ReadOnly)) {
+        Tell(kErrorCaption, MissingFileText(kControlDat), PromptIcon::Stop);
+        FailOpen();
+        return false;
+    }
+    const ControlDatResult read = ReadControlDat(control.readAll());
+    control.close();
+    if (!read.ok()) {
+        Tell(kErrorCaption,
+             QStringLiteral("The CONTROL.DAT of this packet cannot be read:\r\n\r\n%1").arg(read.error),
+             PromptIcon::Stop);
+        FailOpen();
+        return false;
+    }
+    const ControlInfo &info = read.info;
+    const QByteArray rawId = ReadRawBbsId(controlPath);
+    const QString idProblem = BbsIdProblem(rawId);
+    if (!idProblem.isEmpty()) {
+        Tell(kErrorCaption,
+             QStringLiteral("The BBS id \"%1\" in CONTROL.DAT cannot be used: %2.\r\n\r\nThe packet cannot be "
+                            "opened.")
+                 .arg(Text(rawId), idProblem),
+             PromptIcon::Stop);
+        FailOpen();
+        return false;
+    }
+    run.BbsName = Text(info.BbsName);
+    run.BbsCity = Text(info.City);
+    run.BbsPhone = Text(info.Phone);
+    run.BbsSysop = Text(info.Sysop);
+    run.BbsId = Text(rawId);
+    run.SerialField = Text(info.Serial);
+    run.PacketUserName = Text(info.UserName);
+    App.Cfg.UserName = run.PacketUserName;
+
+    const QString messagesPath = Found(kMessagesDat);
+    auto messages = std::make_unique<QFile>(messagesPath);
+    if (messagesPath.isEmpty() || !messages->open(QIODevice::ReadOnly)) {
+        Tell(kErrorCaption, MissingFileText(kMessagesDat), PromptIcon::Stop);
+        FailOpen();
+        return false;
+    }
+    Packet.Messages = std::move(messages);
+    run.MessagesFile = messagesPath;
+
+    Packet.ConfTableReady = false;
+    Packet.Table.Create(int(info.Conferences.size()) + kTableSpare);
+
+    QStringList ndxFiles = ListWildcard(run.WorkPath, QStringLiteral("*.NDX"));
+    if (ndxFiles.isEmpty() || App.Cfg.RebuildIndexesOnLoad) {
+        BuildIndexes(messagesPath, info.UserName);
+        ndxFiles = ListWildcard(run.WorkPath, QStringLiteral("*.NDX"));
+    }
+    ReadConferences(info, ndxFiles);
+
+    const QString personal = Found(kPersonalNdxName);
+    qint32 personalCount = 0;
+    if (!personal.isEmpty()) {
+        personalCount = RecordCount(personal);
+        StoreCount(Packet.PersonalIndex, personalCount);
+    }
+    if (!Packet.NewPacketMode)
+        SayPersonalCount(App, personalCount);
+
+    const QString door = Found(kDoorId);
+    const DoorId doorId = door.isEmpty() ? DoorId() : ReadDoorIdFile(door);
+    run.ControlName = Text(doorId.ControlName);
+    run.DoorName = Text(doorId.Door);
+
+    SetTextFileFlags(info);
+    SaveControlCopies(controlPath);
+
+    const QString rep = FindFileNoCase(run.RepDir, run.BbsId + QStringLiteral(".REP"));
+    if (!rep.isEmpty() && !Packet.NewPacketMode && FileTimeSeconds(rep) < FileTimeSeconds(run.PacketPath) &&
+        Ask.Ask(QStringLiteral("Delete File"),
+                QStringLiteral("There is a REP file older than the QWK file you just opened, would you like to "
+                               "delete it?"),
+                PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes)
+        QFile::remove(rep);
+
+    // An open reply file left behind becomes the closed one; a reply packet is taken up only
+    // when no reply file is there, so it never replaces newer replies.
+    bool repImported = false;
+    const QString tmp = Found(run.BbsId + QStringLiteral(".TMP"));
+    const QString msgName = run.BbsId + QStringLiteral(".MSG");
+    if (!tmp.isEmpty()) {
+        const QString msg = Found(msgName);
+        if (!msg.isEmpty())
+            QFile::remove(msg);
+        QFile::rename(tmp, Work(msgName));
+    } else if (Found(msgName).isEmpty() && App.Cfg.ImportRep) {
+        const QString repNow = FindFileNoCase(run.RepDir, run.BbsId + QStringLiteral(".REP"));
+        if (!repNow.isEmpty())
+            repImported = UnpackReplyPacket(repNow);
+    }
+
+    Ui.RestoreIfMinimized();
+    Ui.LoadAttachmentList();
+    Packet.HasAttachments = !Found(kAttachedList).isEmpty();
+
+    TakeUpReplyFile(repImported);
+
+    Ui.SetCaption(kCaption + QStringLiteral(" - [") + QFileInfo(run.PacketPath).fileName() + QLatin1Char(']'));
+    run.PacketOpen = true;
+    run.Closing = false;
+
+    Ui.OpenConferenceList();
+    Packet.Table.Select(Packet.PersonalIndex);
+    Packet.ConfTableReady = true;
+    OpenFirstWindow();
+
+    App.DemoPacketPending = false;
+    Ui.RecordPacket(run.PacketPath);
+    Ui.RefreshStatus();
+    Ui.SetBusy(false);
+    if (App.Cfg.ShowBBSWelcome)
+        Ui.ShowWelcome();
+    if (Packet.HasAttachments)
+        Ui.ShowAttachments(App.Cfg.MinimizeAttachmentWindow);
+    return true;
+}
+
+// A packet kept from the last run gives way to a new one: its replies are packed first, as a
+// close would, and only then is the work directory emptied.
+bool PacketSession::Impl::FlushKeptPacket() {
+    RunState &run = App.Run;
+    const QString id = WorkPacketBbsId();
+    if (id.isEmpty()) {
+        RemovePacketKeepingReplies(run.WorkPath);
+        return true;
+    }
+    run.BbsId = id;
+    const QString tmp = Found(id + QStringLiteral(".TMP"));
+    const QString msg = Found(id + QStringLiteral(".MSG"));
+    const QString source = !tmp.isEmpty() ? tmp : msg;
+    if (!source.isEmpty()) {
+        const CompactResult compact = CompactReplyFile(source, run.WorkPath, id);
+        if (!CheckCompact(compact))
+            return false;
+        if (compact.Replies > 0 && !PackReplies())
+            return false;
+    }
+    ClearWorkDir();
+    return true;
+}
+
 PacketSession::PacketSession(AppState &state, PacketUi &ui, Prompter &prompter)
-    : d(new Impl{state, ui, prompter}) {}
+    : d(new Impl{state, ui, prompter, {}, {}}) {}
 PacketSession::~PacketSession() = default;
 
-bool PacketSession::OpenPacket() { return false; }
-bool PacketSession::OpenStartupPacket(const QString &) { return false; }
-void PacketSession::ClosePacket() {}
-void PacketSession::KeepPacketForNextRun() {}
-bool PacketSession::SaveReplies() { return false; }
-void PacketSession::Recover() {}
-bool PacketSession::IsOpen() const { return d->State.Run.PacketOpen; }
-bool PacketSession::KeptPacketWaiting() const {
-    return !FindFileNoCase(d->State.Run.WorkPath, QStringLiteral("Control.Dat")).isEmpty();
+PacketState &PacketSession::State() { return d->Packet; }
+const PacketState &PacketSession::State() const { return d->Packet; }
+void PacketSession::SetArchiverToolDir(const QString &dir) { d->ToolDir = dir; }
+
+bool PacketSession::OpenPacket() {
+    AppState &app = d->App;
+    RunState &run = app.Run;
+    PlayEventSound(app, snd_FileOpen);
+    d->Ui.ProcessEvents();
+    if (run.PacketOpen) {
+        if (app.Cfg.ConfirmationMessages &&
+            d->Ask.Ask(QStringLiteral("Open Packet"),
+                       QStringLiteral("Are you sure you want to close the current packet and open another?"),
+                       PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
+            return false;
+        run.CloseConfList = true;
+        d->Ui.EnableCommand(cm_OpenPacket, false);
+        ClosePacket();
+        d->Ui.EnableCommand(cm_OpenPacket, true);
+    }
+    d->Packet.LastReadConf = 0;
+    d->Packet.LastReadPos = -1;
+    QDir().mkpath(run.WorkPath);
+    run.ReplyCount = 0;
+    PruneReadMarks(ReadMarkDir(app.ProgramDir), run.QwkDir);
+
+    if (KeptPacketWaiting()) {
+        const QString saved = d->ReadSaveInfo();
+        if (!saved.isEmpty())
+            run.PacketPath = saved;
+    } else {
+        run.TempPath = run.QwkDir;
+        QString packet;
+        const QString demo = FindFileNoCase(run.QwkDir, kDemoPacket);
+        if (app.DemoPacketPending && !demo.isEmpty())
+            packet = demo;
+        else
+            packet = d->Ui.ChoosePacket(run.QwkDir);
+        if (packet.isEmpty())
+            return false;
+        PlayEventSound(app, snd_Packer);
+        if (!d->UnpackReceived(packet))
+            return false;
+        run.PacketPath = packet;
+        d->WriteSaveInfo(packet);
+    }
+    return d->OpenUnpacked();
 }
-PacketFileFlags PacketSession::Flags() const { return {}; }
+
+bool PacketSession::OpenStartupPacket(const QString &packetFile) {
+    AppState &app = d->App;
+    RunState &run = app.Run;
+    PlayEventSound(app, snd_FileOpen);
+    QDir().mkpath(run.WorkPath);
+    if (KeptPacketWaiting() && !d->FlushKeptPacket())
+        return false;
+
+    QString packet = packetFile;
+    if (app.Cfg.RenameQWK && packet.endsWith(QLatin1Char('K'), Qt::CaseInsensitive)) {
+        const QString renamed = d->Ui.AutoRenamePacket(packet);
+        if (!renamed.isEmpty())
+            packet = renamed;
+    }
+    d->Packet.LastReadConf = 0;
+    d->Packet.LastReadPos = -1;
+    run.ReplyCount = 0;
+    PruneReadMarks(ReadMarkDir(app.ProgramDir), run.QwkDir);
+    if (!d->UnpackReceived(packet))
+        return false;
+    run.PacketPath = packet;
+    d->WriteSaveInfo(packet);
+    return d->OpenUnpacked();
+}
+
+void PacketSession::ClosePacket() {
+    AppState &app = d->App;
+    RunState &run = app.Run;
+    if (!run.PacketOpen)
+        return;
+    PlayEventSound(app, snd_ClosePacket);
+    run.Closing = true;
+    d->Ui.EnableCommand(cm_SaveReplies, false);
+    d->Ui.SetCaption(kCaption);
+    run.BbsName = QString(kStatusBlanks, QLatin1Char(' '));
+    d->Ui.CloseChildren(run.CloseConfList);
+    d->Ui.RefreshStatus();
+    d->Packet.Messages.reset();
+
+    const CompactResult compact = CloseReplyFile(app, d->Packet);
+    bool keep = !d->CheckCompact(compact);
+    run.ReplyCount = compact.Error.isEmpty() ? compact.Replies : run.ReplyCount;
+    if (!keep && app.Cfg.SaveToFolderOnClose && run.ReplyCount > 0)
+        d->Ui.SaveRepliesToFolder(d->Work(run.BbsId + QStringLiteral(".MSG")));
+    // A reply packet that could not be made keeps the replies with their packet, as an exit
+    // keeping the packet does.
+    if (!keep && run.ReplyCount > 0 && !d->PackReplies())
+        keep = true;
+
+    d->SaveReadMarks();
+    d->Ui.SetCommandContext(CommandContext::Frame);
+    run.ReplyCount = 0;
+    run.PacketOpen = false;
+    run.ReplyFileOpen = false;
+    if (!keep)
+        d->ClearWorkDir();
+    d->Packet.Table.Dispose();
+    d->Packet.ConfTableReady = false;
+    d->Packet.HasAttachments = false;
+    run.Closing = false;
+}
+
+void PacketSession::KeepPacketForNextRun() {
+    RunState &run = d->App.Run;
+    if (!run.PacketOpen)
+        return;
+    d->Packet.Messages.reset();
+    if (d->Packet.Replies) {
+        d->Packet.Replies->flush();
+        d->Packet.Replies.reset();
+    }
+    d->SaveReadMarks();
+    run.ReplyFileOpen = false;
+    run.ReplyCount = 0;
+    run.PacketOpen = false;
+    d->Packet.Table.Dispose();
+    d->Packet.ConfTableReady = false;
+    d->Packet.HasAttachments = false;
+}
+
+bool PacketSession::SaveReplies() {
+    AppState &app = d->App;
+    RunState &run = app.Run;
+    if (!run.PacketOpen || run.ReplyCount == 0)
+        return false;
+    const CompactResult compact = CloseReplyFile(app, d->Packet);
+    const bool rewritten = d->CheckCompact(compact);
+    if (rewritten)
+        run.ReplyCount = compact.Replies;
+    bool packed = false;
+    if (rewritten && run.ReplyCount > 0)
+        packed = d->PackReplies();
+    else if (rewritten)
+        PlayEventSound(app, snd_Packer);
+
+    const ReplyFileResult reopened = OpenReplyFile(app, d->Packet);
+    if (!reopened.Ok) {
+        d->Tell(kErrorCaption, reopened.Error, PromptIcon::Stop);
+    } else {
+        const int count = RebuildOpenReplyIndex(app, d->Packet);
+        if (count < 0)
+            d->Tell(kErrorCaption,
+                    QStringLiteral("There is  a lock on a file that should not be locked.  You should re-start "
+                                   "your system"),
+                    PromptIcon::Exclamation);
+        else
+            run.ReplyCount = count;
+    }
+    d->StoreCount(d->Packet.RepliesIndex, run.ReplyCount);
+    d->Ui.RefreshConferenceList();
+    return packed;
+}
+
+void PacketSession::Recover() {
+    AppState &app = d->App;
+    RunState &run = app.Run;
+    for (const QString &pattern : {QStringLiteral("*.ndx"), QStringLiteral("*.cml")})
+        for (const QString &name : ListWildcard(run.WorkPath, pattern))
+            QFile::remove(run.WorkPath + QLatin1Char('/') + name);
+    ClearPacketDir(ReadMarkDir(app.ProgramDir));
+
+    const QString messagesPath = d->Found(kMessagesDat);
+    QFile messages(messagesPath);
+    if (messagesPath.isEmpty() || !messages.open(QIODevice::ReadOnly)) {
+        d->Tell(kErrorCaption, QStringLiteral("Could not recover!"), PromptIcon::Exclamation);
+        return;
+    }
+
+    bool done = true;
+    const QString id = d->WorkPacketBbsId();
+    if (!id.isEmpty()) {
+        run.BbsId = id;
+        const QString tmp = d->Found(id + QStringLiteral(".TMP"));
+        if (!tmp.isEmpty()) {
+            // Replies the user deleted are dropped before anything is packed.
+            const CompactResult compact = CompactReplyFile(tmp, run.WorkPath, id);
+            if (!d->CheckCompact(compact)) {
+                done = false;
+            } else {
+                QFile msg(d->Found(id + QStringLiteral(".MSG")));
+                int replies = 0;
+                if (msg.open(QIODevice::ReadOnly)) {
+                    const ReplyIndexResult index = RebuildReplyIndex(msg, d->Work(kReplyNdxName));
+                    replies = index.Replies;
+                    if (!index.Written)
+                        done = false;
+                }
+                msg.close();
+                if (replies > 0 && !d->PackReplies())
+                    done = false;
+            }
+        }
+    }
+
+    messages.close();
+    const IndexBuildResult built = BuildIndexes(messagesPath, UnicodeToOem(app.Cfg.UserName));
+    if (!built.Started)
+        done = false;
+    if (done)
+        d->Tell(QStringLiteral("Recover Status"), QStringLiteral("Recover complete!"), PromptIcon::Information);
+    else
+        d->Tell(kErrorCaption, QStringLiteral("Could not recover!"), PromptIcon::Exclamation);
+}
+
+bool PacketSession::IsOpen() const { return d->App.Run.PacketOpen; }
+
+bool PacketSession::KeptPacketWaiting() const { return !d->Found(QStringLiteral("Control.Dat")).isEmpty(); }
+
+PacketFileFlags PacketSession::Flags() const {
+    const RunState &run = d->App.Run;
+    if (!run.PacketOpen)
+        return {};
+    PacketFileFlags flags;
+    flags.Attachments = d->Packet.HasAttachments;
+    flags.Welcome = run.HasWelcome;
+    flags.Goodbye = run.HasGoodbye;
+    flags.NewFiles = run.HasNewFiles;
+    flags.Bulletins = run.HasBulletins;
+    flags.News = run.HasNews;
+    flags.SessionLog = run.HasSessionLog;
+    return flags;
+}

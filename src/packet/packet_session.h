@@ -7,9 +7,9 @@
 class AppState;
 class PacketUi;
 class Prompter;
+struct PacketState;
 
 // The open packet: opening, indexing, reply pick-up, saving replies and closing.
-// (The lead fixed this interface for the frame; the packet work fills it in.)
 class PacketSession {
 public:
     PacketSession(AppState &state, PacketUi &ui, Prompter &prompter);
@@ -33,6 +33,12 @@ public:
     bool IsOpen() const;
     bool KeptPacketWaiting() const;  // the work directory holds a packet from the last run
     PacketFileFlags Flags() const;
+
+    // The conference table and the other state of the open packet, for the windows.
+    PacketState &State();
+    const PacketState &State() const;
+    // Where rvlzip and rvlunzip are looked for; empty (the default) means beside the program.
+    void SetArchiverToolDir(const QString &dir);
 
 private:
     struct Impl;

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/command_context.h"
+#include "packet/conf_table.h"
 
 #include <QString>
 #include <functional>
@@ -37,6 +38,27 @@ public:
     virtual void ProcessEvents() {}
     // Runs a long job (an archiver) while the windows paint but take no commands; the job gets
     // a function telling whether the user asked to cancel.
+    // Read marks of the packet: loading remembers the file and gives the stored reader position
+    // (nothing is loaded with skipLoading); saving writes them to the file given at loading.
+    virtual ReadMarkPosition LoadReadMarks(const QString &file, bool skipLoading) {
+        Q_UNUSED(file);
+        Q_UNUSED(skipLoading);
+        return {};
+    }
+    virtual void SaveReadMarks(const QString &file) { Q_UNUSED(file); }
+    // The packet manager's list of packet files.
+    virtual void RecordPacket(const QString &packetPath) { Q_UNUSED(packetPath); }
+    // The packet manager's automatic renaming of a received packet; the path to use afterwards.
+    virtual QString AutoRenamePacket(const QString &packetPath) { return packetPath; }
+    // The attachment table: the door's list of received files, and each reply's attachment.
+    virtual void LoadAttachmentList() {}
+    virtual void AddReplyAttachment(int reply, const QString &storedName, const QString &fileName) {
+        Q_UNUSED(reply);
+        Q_UNUSED(storedName);
+        Q_UNUSED(fileName);
+    }
+    // Copies the replies of the closed reply file into the automatic save folder.
+    virtual void SaveRepliesToFolder(const QString &replyFile) { Q_UNUSED(replyFile); }
     virtual bool RunBusy(const QString &label, const std::function<bool(const std::function<bool()> &)> &job) {
         Q_UNUSED(label);
         return job([] { return false; });

@@ -76,7 +76,8 @@ bool MatchesWildcard(const QString &pattern, const QString &name) {
 
 QStringList ListWildcard(const QString &dir, const QString &pattern) {
     const QRegularExpression expression = WildcardExpression(pattern);
-    QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QStringList names =
+        QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
     names.removeIf([&](const QString &name) { return !expression.match(name).hasMatch(); });
     std::sort(names.begin(), names.end(), LessIgnoringCase);
     return names;

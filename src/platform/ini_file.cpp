@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-static QString Fold(const QString &name) { return name.trimmed().toCaseFolded(); }
+static QString Fold(const QString &name) {
+    return name.trimmed().toCaseFolded();
+}
 
 // "[name]", with anything after the last ']' ignored.
 static bool ParseSectionHeader(const QString &line, QString *name) {
@@ -173,11 +175,13 @@ bool IniFile::save() {
     return file.commit();
 }
 
-QString IniFile::ReadString(const QString &file, const QString &section, const QString &key, const QString &def) {
+QString IniFile::ReadString(const QString &file, const QString &section, const QString &key,
+                            const QString &def) {
     return IniFile(file).value(section, key, def);
 }
 
-bool IniFile::WriteString(const QString &file, const QString &section, const QString &key, const QString &value) {
+bool IniFile::WriteString(const QString &file, const QString &section, const QString &key,
+                          const QString &value) {
     IniFile ini(file);
     ini.setValue(section, key, value);
     return ini.save();

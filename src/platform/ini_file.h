@@ -44,6 +44,6 @@ private:
 
     QString m_path;
     bool m_loadFailed = false;
-    QList<Section> m_sections;             // m_sections[0] holds the lines before the first header
-    QHash<QString, int> m_sectionIndex;    // folded name -> index of its first occurrence
+    QList<Section> m_sections;          // m_sections[0] holds the lines before the first header
+    QHash<QString, int> m_sectionIndex; // folded name -> index of its first occurrence
 };

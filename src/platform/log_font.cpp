@@ -34,7 +34,9 @@ static void PutInt16(char *p, int16_t value) {
     p[1] = static_cast<char>(u >> 8);
 }
 
-static uint8_t GetByte(const char *p) { return static_cast<uint8_t>(*p); }
+static uint8_t GetByte(const char *p) {
+    return static_cast<uint8_t>(*p);
+}
 
 LogFont LogFont::FromBytes(const char *bytes) {
     LogFont f;

@@ -86,7 +86,8 @@ LogFont QFontToLogFont(const QFont &font) {
     logFont.lfHeight = static_cast<int16_t>(-qBound(0, pixels, 32767));
     const int stretch = font.stretch();
     if (stretch != QFont::AnyStretch)
-        logFont.lfWidth = static_cast<int16_t>(qBound(0, qRound(NaturalWidth(font) * stretch / 100.0), 32767));
+        logFont.lfWidth =
+            static_cast<int16_t>(qBound(0, qRound(NaturalWidth(font) * stretch / 100.0), 32767));
     logFont.lfWeight = static_cast<int16_t>(font.weight());
     logFont.lfItalic = font.italic() ? 1 : 0;
     logFont.lfUnderline = font.underline() ? 1 : 0;

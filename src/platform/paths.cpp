@@ -43,7 +43,9 @@ QString ProgramFile(const QString &programDir, const QString &name) {
     return programDir + QLatin1Char('/') + name;
 }
 
-QString ToolPath(const QString &tool) { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + tool; }
+QString ToolPath(const QString &tool) {
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + tool;
+}
 
 QString StripTrailingSeparator(QString path) {
     while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))

@@ -3,13 +3,15 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/paths.h"
+
 // Keeps one copy of the program per user and home directory. The first copy listens on a local socket;
 // a later copy tells it to come to the top and learns that it should end.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     // home: the program directory in use (RAVLEN_HOME or the default data directory).
-    explicit SingleInstance(const QString &home, QObject *parent = nullptr);
+    explicit SingleInstance(const QString &home = InitialProgramDir(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // True when this is the first copy (it now listens); false when another copy was told to come to the top.

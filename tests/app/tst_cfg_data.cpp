@@ -8,7 +8,7 @@
 #include <cstring>
 
 // The text fields of the record: offset and size.
-static const QList<QPair<int, int>> kTextFields = {{2, 65},    {67, 65},   {132, 65},  {369, 256},
+static const QList<QPair<int, int>> kTextFields = {{2, 65},    {67, 65},    {132, 65},  {369, 256},
                                                    {625, 256}, {881, 2401}, {3550, 256}};
 
 static QByteArray Int16Bytes(int value) {
@@ -45,10 +45,33 @@ static QByteArray ReadBytes(const QString &path) {
 }
 
 enum class Field {
-    PackCommand, UnpackCommand, OldText, EditorFont, PacketListOption, ArchiverOption, EditorRect, ConfListRect,
-    MsgListRect, ReaderRect, TextColours, ReaderBackColour, QuoteHeader, Signature, LongText, TextFont,
-    PacketListOption2, FrameRect, Font2, Font3, MsgListFont, ConfListFont, TaglineFormat, TextStyle, AnsiFont,
-    AnsiRect, AttachRect
+    PackCommand,
+    UnpackCommand,
+    OldText,
+    EditorFont,
+    PacketListOption,
+    ArchiverOption,
+    EditorRect,
+    ConfListRect,
+    MsgListRect,
+    ReaderRect,
+    TextColours,
+    ReaderBackColour,
+    QuoteHeader,
+    Signature,
+    LongText,
+    TextFont,
+    PacketListOption2,
+    FrameRect,
+    Font2,
+    Font3,
+    MsgListFont,
+    ConfListFont,
+    TaglineFormat,
+    TextStyle,
+    AnsiFont,
+    AnsiRect,
+    AttachRect
 };
 Q_DECLARE_METATYPE(Field)
 
@@ -62,33 +85,87 @@ static LogFont NamedFont(const char *face) {
 // Gives the field a value whose bytes the test knows.
 static void SetField(CfgData &d, Field field) {
     switch (field) {
-    case Field::PackCommand: d.PackCommand = "zip -9 %1 @%2"; break;
-    case Field::UnpackCommand: d.UnpackCommand = "unzip -o %1"; break;
-    case Field::OldText: d.OldText = "obsolete"; break;
-    case Field::EditorFont: d.EditorFont = NamedFont("Editor"); break;
-    case Field::PacketListOption: d.PacketListOption = 0x1234; break;
-    case Field::ArchiverOption: d.ArchiverOption = -2; break;
-    case Field::EditorRect: d.EditorRect = {1, 2, 3, 4}; break;
-    case Field::ConfListRect: d.ConfListRect = {5, 6, 7, 8}; break;
-    case Field::MsgListRect: d.MsgListRect = {-1, 300, 640, 480}; break;
-    case Field::ReaderRect: d.ReaderRect = {9, 10, 11, 12}; break;
-    case Field::TextColours: d.TextColours = {0x00112233, 0x00445566}; break;
-    case Field::ReaderBackColour: d.ReaderBackColour = 0x00C0C0C0; break;
-    case Field::QuoteHeader: d.QuoteHeader = "In a message to %t, %f wrote:"; break;
-    case Field::Signature: d.Signature = "-- Ann"; break;
-    case Field::LongText: d.LongText = "long text"; break;
-    case Field::TextFont: d.TextFont = NamedFont("Text"); break;
-    case Field::PacketListOption2: d.PacketListOption2 = 7; break;
-    case Field::FrameRect: d.FrameRect = {20, 30, 820, 630}; break;
-    case Field::Font2: d.Font2 = NamedFont("Two"); break;
-    case Field::Font3: d.Font3 = NamedFont("Three"); break;
-    case Field::MsgListFont: d.MsgListFont = NamedFont("List"); break;
-    case Field::ConfListFont: d.ConfListFont = NamedFont("Conf"); break;
-    case Field::TaglineFormat: d.TaglineFormat = "... %t"; break;
-    case Field::TextStyle: d.TextStyle = {0x00010203, 0x00040506}; break;
-    case Field::AnsiFont: d.AnsiFont = NamedFont("Ansi"); break;
-    case Field::AnsiRect: d.AnsiRect = {13, 14, 15, 16}; break;
-    case Field::AttachRect: d.AttachRect = {17, 18, 19, 20}; break;
+    case Field::PackCommand:
+        d.PackCommand = "zip -9 %1 @%2";
+        break;
+    case Field::UnpackCommand:
+        d.UnpackCommand = "unzip -o %1";
+        break;
+    case Field::OldText:
+        d.OldText = "obsolete";
+        break;
+    case Field::EditorFont:
+        d.EditorFont = NamedFont("Editor");
+        break;
+    case Field::PacketListOption:
+        d.PacketListOption = 0x1234;
+        break;
+    case Field::ArchiverOption:
+        d.ArchiverOption = -2;
+        break;
+    case Field::EditorRect:
+        d.EditorRect = {1, 2, 3, 4};
+        break;
+    case Field::ConfListRect:
+        d.ConfListRect = {5, 6, 7, 8};
+        break;
+    case Field::MsgListRect:
+        d.MsgListRect = {-1, 300, 640, 480};
+        break;
+    case Field::ReaderRect:
+        d.ReaderRect = {9, 10, 11, 12};
+        break;
+    case Field::TextColours:
+        d.TextColours = {0x00112233, 0x00445566};
+        break;
+    case Field::ReaderBackColour:
+        d.ReaderBackColour = 0x00C0C0C0;
+        break;
+    case Field::QuoteHeader:
+        d.QuoteHeader = "In a message to %t, %f wrote:";
+        break;
+    case Field::Signature:
+        d.Signature = "-- Ann";
+        break;
+    case Field::LongText:
+        d.LongText = "long text";
+        break;
+    case Field::TextFont:
+        d.TextFont = NamedFont("Text");
+        break;
+    case Field::PacketListOption2:
+        d.PacketListOption2 = 7;
+        break;
+    case Field::FrameRect:
+        d.FrameRect = {20, 30, 820, 630};
+        break;
+    case Field::Font2:
+        d.Font2 = NamedFont("Two");
+        break;
+    case Field::Font3:
+        d.Font3 = NamedFont("Three");
+        break;
+    case Field::MsgListFont:
+        d.MsgListFont = NamedFont("List");
+        break;
+    case Field::ConfListFont:
+        d.ConfListFont = NamedFont("Conf");
+        break;
+    case Field::TaglineFormat:
+        d.TaglineFormat = "... %t";
+        break;
+    case Field::TextStyle:
+        d.TextStyle = {0x00010203, 0x00040506};
+        break;
+    case Field::AnsiFont:
+        d.AnsiFont = NamedFont("Ansi");
+        break;
+    case Field::AnsiRect:
+        d.AnsiRect = {13, 14, 15, 16};
+        break;
+    case Field::AttachRect:
+        d.AttachRect = {17, 18, 19, 20};
+        break;
     }
 }
 
@@ -141,9 +218,11 @@ void TestCfgData::fieldsSitAtTheirOffsets_data() {
     QTest::newRow("ConfListRect") << Field::ConfListRect << 333 << RectBytes(5, 6, 7, 8);
     QTest::newRow("MsgListRect") << Field::MsgListRect << 341 << RectBytes(-1, 300, 640, 480);
     QTest::newRow("ReaderRect") << Field::ReaderRect << 349 << RectBytes(9, 10, 11, 12);
-    QTest::newRow("TextColours") << Field::TextColours << 357 << QByteArray("\x33\x22\x11\x00\x66\x55\x44\x00", 8);
+    QTest::newRow("TextColours") << Field::TextColours << 357
+                                 << QByteArray("\x33\x22\x11\x00\x66\x55\x44\x00", 8);
     QTest::newRow("ReaderBackColour") << Field::ReaderBackColour << 365 << QByteArray("\xc0\xc0\xc0\x00", 4);
-    QTest::newRow("QuoteHeader") << Field::QuoteHeader << 369 << QByteArray("In a message to %t, %f wrote:", 30);
+    QTest::newRow("QuoteHeader") << Field::QuoteHeader << 369
+                                 << QByteArray("In a message to %t, %f wrote:", 30);
     QTest::newRow("Signature") << Field::Signature << 625 << QByteArray("-- Ann", 7);
     QTest::newRow("LongText") << Field::LongText << 881 << QByteArray("long text", 10);
     QTest::newRow("TextFont") << Field::TextFont << 3282 << NamedFont("Text").ToBytes();
@@ -154,7 +233,8 @@ void TestCfgData::fieldsSitAtTheirOffsets_data() {
     QTest::newRow("MsgListFont") << Field::MsgListFont << 3450 << NamedFont("List").ToBytes();
     QTest::newRow("ConfListFont") << Field::ConfListFont << 3500 << NamedFont("Conf").ToBytes();
     QTest::newRow("TaglineFormat") << Field::TaglineFormat << 3550 << QByteArray("... %t", 7);
-    QTest::newRow("TextStyle") << Field::TextStyle << 3806 << QByteArray("\x03\x02\x01\x00\x06\x05\x04\x00", 8);
+    QTest::newRow("TextStyle") << Field::TextStyle << 3806
+                               << QByteArray("\x03\x02\x01\x00\x06\x05\x04\x00", 8);
     QTest::newRow("AnsiFont") << Field::AnsiFont << 3814 << NamedFont("Ansi").ToBytes();
     QTest::newRow("AnsiRect") << Field::AnsiRect << 3864 << RectBytes(13, 14, 15, 16);
     QTest::newRow("AttachRect") << Field::AttachRect << 3872 << RectBytes(17, 18, 19, 20);

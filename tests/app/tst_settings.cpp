@@ -11,114 +11,114 @@
 
 // Every key with its default, in the order the program writes them; <home> is the program directory.
 static const char kDefaultIni[] = "[Ravlen]\r\n"
-    "UserName=\r\n"
-    "WorkDir=<home>\r\n"
-    "QwkPath=<home>\r\n"
-    "RepPath=<home>\r\n"
-    "RvlDir=<home>\r\n"
-    "StartMaximized=Yes\r\n"
-    "RepMaximized=No\r\n"
-    "QuoteRep=Yes\r\n"
-    "ImportRep=Yes\r\n"
-    "ReadColorized=Yes\r\n"
-    "SwitchToFrom=No\r\n"
-    "UseWindowPos=No\r\n"
-    "Sort=No\r\n"
-    "BeepOnPersonal=Yes\r\n"
-    "BeepOnConference=Yes\r\n"
-    "SpellCheckRep=Yes\r\n"
-    "FidoTaglines=No\r\n"
-    "AppendExport=Yes\r\n"
-    "ReScanReplies=No\r\n"
-    "ScanNotify=No\r\n"
-    "AutoANSI=Yes\r\n"
-    "ReadMaximized=No\r\n"
-    "ANSIMaximized=No\r\n"
-    "RenameQWK=Yes\r\n"
-    "QuotePrefix=%f%l>\r\n"
-    "AutoSignature=No\r\n"
-    "SecondaryQuotePrefix=%f%l>\r\n"
-    "EditorOffset=0\r\n"
-    "ToolbarType=Default\r\n"
-    "DaysToKeepQwk=0\r\n"
-    "FileOpenOnLoad=Yes\r\n"
-    "UseToolbox=Yes\r\n"
-    "WordWrap=Yes\r\n"
-    "SplitLongMessages=No\r\n"
-    "ListMsgsOnOpen=Yes\r\n"
-    "Version=1.42\r\n"
-    "StripAnsi=No\r\n"
-    "StripAnsiViewer=RVLVIEW.EXE\r\n"
-    "ImportFromDir=<home>\r\n"
-    "ExportToDir=<home>\r\n"
-    "UseSound=No\r\n"
-    "ChangeConferenceSound=none\r\n"
-    "PersonalMailSound=none\r\n"
-    "AutoInternet=Yes\r\n"
-    "ShowResourceInfo=No\r\n"
-    "UseTagline=Yes\r\n"
-    "ConfirmationMessages=Yes\r\n"
-    "ManualWrapMargin=72\r\n"
-    "EditorRightMargin=72\r\n"
-    "DisplayWelcome=Yes\r\n"
-    "UseVoice=No\r\n"
-    "UseOldPacker=No\r\n"
-    "DoEffects=Yes\r\n"
-    "UseFileNames=Yes\r\n"
-    "UseStatusBar=Yes\r\n"
-    "Debug=No\r\n"
-    "WrapText=No\r\n"
-    "UseExternalFolderViewer=No\r\n"
-    "ExternalFolderViewer=RVLVIEW.EXE\r\n"
-    "LastDir=C:\\RAVLEN\r\n"
-    "BackgroundPacker=Yes\r\n"
-    "CompressionRatio=0\r\n"
-    "DoTextConversions=No\r\n"
-    "UsingNT=No\r\n"
-    "RemoveDeletedReplies=No\r\n"
-    "SortByThread=Yes\r\n"
-    "RebuildIndexesOnLoad=No\r\n"
-    "UseExternalEditor=No\r\n"
-    "ExternalEditor=RVLEDIT.EXE\r\n"
-    "SortOrder=0\r\n"
-    "CommSettings=2400,n,8,1\r\n"
-    "CommPort=2\r\n"
-    "DownloadDir=<home>\r\n"
-    "HidePersonal=0\r\n"
-    "LastExtractPath=<home>\r\n"
-    "LastSearchString=\r\n"
-    "SearchTo=Yes\r\n"
-    "SearchFrom=Yes\r\n"
-    "SearchSubj=Yes\r\n"
-    "SearchBody=No\r\n"
-    "HideInternetHeader=Yes\r\n"
-    "MsgWindowFollowsQML=Yes\r\n"
-    "StopSystemForSounds=No\r\n"
-    "InternetStyle=TO:\r\n"
-    "TrackReadWindows=Yes\r\n"
-    "UsePCBoardCodes=Yes\r\n"
-    "DisplaySubjectFirstOnQML=No\r\n"
-    "IncludeHeaderOnExport=Yes\r\n"
-    "TabSize=8\r\n"
-    "RawQuote=Yes\r\n"
-    "FIDOStyle=@\r\n"
-    "TabType=1\r\n"
-    "ShowBBSWelcome=Yes\r\n"
-    "UseLongConferenceNames=Yes\r\n"
-    "AllMaximized=No\r\n"
-    "FontSpacing=2\r\n"
-    "SplitMsgPos=95\r\n"
-    "ExternalPrintProgram=notepad.exe /p\r\n"
-    "LinesToSearchForInternetAddress=10\r\n"
-    "LastAttachCopyPath=<home>\r\n"
-    "MinimizeAttachmentWindow=No\r\n"
-    "RememberWindowPositions=Yes\r\n"
-    "IncludeCCList=Yes\r\n"
-    "AutoSaveFolder=\r\n"
-    "SaveToFolderOnClose=Yes\r\n"
-    "DaysToKeepAutoSavedMessages=30\r\n"
-    "PackFoldersOnExit=No\r\n"
-    "KeepAnsiCodes=No\r\n";
+                                  "UserName=\r\n"
+                                  "WorkDir=<home>\r\n"
+                                  "QwkPath=<home>\r\n"
+                                  "RepPath=<home>\r\n"
+                                  "RvlDir=<home>\r\n"
+                                  "StartMaximized=Yes\r\n"
+                                  "RepMaximized=No\r\n"
+                                  "QuoteRep=Yes\r\n"
+                                  "ImportRep=Yes\r\n"
+                                  "ReadColorized=Yes\r\n"
+                                  "SwitchToFrom=No\r\n"
+                                  "UseWindowPos=No\r\n"
+                                  "Sort=No\r\n"
+                                  "BeepOnPersonal=Yes\r\n"
+                                  "BeepOnConference=Yes\r\n"
+                                  "SpellCheckRep=Yes\r\n"
+                                  "FidoTaglines=No\r\n"
+                                  "AppendExport=Yes\r\n"
+                                  "ReScanReplies=No\r\n"
+                                  "ScanNotify=No\r\n"
+                                  "AutoANSI=Yes\r\n"
+                                  "ReadMaximized=No\r\n"
+                                  "ANSIMaximized=No\r\n"
+                                  "RenameQWK=Yes\r\n"
+                                  "QuotePrefix=%f%l>\r\n"
+                                  "AutoSignature=No\r\n"
+                                  "SecondaryQuotePrefix=%f%l>\r\n"
+                                  "EditorOffset=0\r\n"
+                                  "ToolbarType=Default\r\n"
+                                  "DaysToKeepQwk=0\r\n"
+                                  "FileOpenOnLoad=Yes\r\n"
+                                  "UseToolbox=Yes\r\n"
+                                  "WordWrap=Yes\r\n"
+                                  "SplitLongMessages=No\r\n"
+                                  "ListMsgsOnOpen=Yes\r\n"
+                                  "Version=1.42\r\n"
+                                  "StripAnsi=No\r\n"
+                                  "StripAnsiViewer=RVLVIEW.EXE\r\n"
+                                  "ImportFromDir=<home>\r\n"
+                                  "ExportToDir=<home>\r\n"
+                                  "UseSound=No\r\n"
+                                  "ChangeConferenceSound=none\r\n"
+                                  "PersonalMailSound=none\r\n"
+                                  "AutoInternet=Yes\r\n"
+                                  "ShowResourceInfo=No\r\n"
+                                  "UseTagline=Yes\r\n"
+                                  "ConfirmationMessages=Yes\r\n"
+                                  "ManualWrapMargin=72\r\n"
+                                  "EditorRightMargin=72\r\n"
+                                  "DisplayWelcome=Yes\r\n"
+                                  "UseVoice=No\r\n"
+                                  "UseOldPacker=No\r\n"
+                                  "DoEffects=Yes\r\n"
+                                  "UseFileNames=Yes\r\n"
+                                  "UseStatusBar=Yes\r\n"
+                                  "Debug=No\r\n"
+                                  "WrapText=No\r\n"
+                                  "UseExternalFolderViewer=No\r\n"
+                                  "ExternalFolderViewer=RVLVIEW.EXE\r\n"
+                                  "LastDir=C:\\RAVLEN\r\n"
+                                  "BackgroundPacker=Yes\r\n"
+                                  "CompressionRatio=0\r\n"
+                                  "DoTextConversions=No\r\n"
+                                  "UsingNT=No\r\n"
+                                  "RemoveDeletedReplies=No\r\n"
+                                  "SortByThread=Yes\r\n"
+                                  "RebuildIndexesOnLoad=No\r\n"
+                                  "UseExternalEditor=No\r\n"
+                                  "ExternalEditor=RVLEDIT.EXE\r\n"
+                                  "SortOrder=0\r\n"
+                                  "CommSettings=2400,n,8,1\r\n"
+                                  "CommPort=2\r\n"
+                                  "DownloadDir=<home>\r\n"
+                                  "HidePersonal=0\r\n"
+                                  "LastExtractPath=<home>\r\n"
+                                  "LastSearchString=\r\n"
+                                  "SearchTo=Yes\r\n"
+                                  "SearchFrom=Yes\r\n"
+                                  "SearchSubj=Yes\r\n"
+                                  "SearchBody=No\r\n"
+                                  "HideInternetHeader=Yes\r\n"
+                                  "MsgWindowFollowsQML=Yes\r\n"
+                                  "StopSystemForSounds=No\r\n"
+                                  "InternetStyle=TO:\r\n"
+                                  "TrackReadWindows=Yes\r\n"
+                                  "UsePCBoardCodes=Yes\r\n"
+                                  "DisplaySubjectFirstOnQML=No\r\n"
+                                  "IncludeHeaderOnExport=Yes\r\n"
+                                  "TabSize=8\r\n"
+                                  "RawQuote=Yes\r\n"
+                                  "FIDOStyle=@\r\n"
+                                  "TabType=1\r\n"
+                                  "ShowBBSWelcome=Yes\r\n"
+                                  "UseLongConferenceNames=Yes\r\n"
+                                  "AllMaximized=No\r\n"
+                                  "FontSpacing=2\r\n"
+                                  "SplitMsgPos=95\r\n"
+                                  "ExternalPrintProgram=notepad.exe /p\r\n"
+                                  "LinesToSearchForInternetAddress=10\r\n"
+                                  "LastAttachCopyPath=<home>\r\n"
+                                  "MinimizeAttachmentWindow=No\r\n"
+                                  "RememberWindowPositions=Yes\r\n"
+                                  "IncludeCCList=Yes\r\n"
+                                  "AutoSaveFolder=\r\n"
+                                  "SaveToFolderOnClose=Yes\r\n"
+                                  "DaysToKeepAutoSavedMessages=30\r\n"
+                                  "PackFoldersOnExit=No\r\n"
+                                  "KeepAnsiCodes=No\r\n";
 
 static void WriteBytes(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).path());
@@ -132,7 +132,9 @@ static QByteArray ReadBytes(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-static void Touch(const QString &path) { WriteBytes(path, "x"); }
+static void Touch(const QString &path) {
+    WriteBytes(path, "x");
+}
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -211,7 +213,8 @@ void TestSettings::readsBoolValues() {
     WriteIni("[Ravlen]\r\n" + line + "\r\n");
     AppState state;
     ReadSettings(state);
-    const bool value = key == QLatin1String("StartMaximized") ? state.Cfg.StartMaximized : state.Cfg.SwitchToFrom;
+    const bool value =
+        key == QLatin1String("StartMaximized") ? state.Cfg.StartMaximized : state.Cfg.SwitchToFrom;
     QCOMPARE(value, expected);
     QCOMPARE(ReadBool(state, key, !expected), line.isEmpty() ? !expected : expected);
 }
@@ -275,10 +278,18 @@ void TestSettings::directoryDefaultsFollowRvlDir_data() {
     QTest::addColumn<QString>("rvlLine");    // <tmp> stands for a second temporary directory
     QTest::addColumn<QString>("rvlDir");     // Config.RvlDir read
     QTest::addColumn<QString>("programDir"); // ProgramDir afterwards; <home> the first one
-    QTest::newRow("missing") << "" << "<home>" << "<home>";
-    QTest::newRow("set") << "RvlDir=<tmp>/rvl" << "<tmp>/rvl" << "<tmp>/rvl";
-    QTest::newRow("trailing slash") << "RvlDir=<tmp>/rvl/" << "<tmp>/rvl/" << "<tmp>/rvl";
-    QTest::newRow("empty keeps the program directory") << "RvlDir=" << "" << "<home>";
+    QTest::newRow("missing") << ""
+                             << "<home>"
+                             << "<home>";
+    QTest::newRow("set") << "RvlDir=<tmp>/rvl"
+                         << "<tmp>/rvl"
+                         << "<tmp>/rvl";
+    QTest::newRow("trailing slash") << "RvlDir=<tmp>/rvl/"
+                                    << "<tmp>/rvl/"
+                                    << "<tmp>/rvl";
+    QTest::newRow("empty keeps the program directory") << "RvlDir="
+                                                       << ""
+                                                       << "<home>";
 }
 
 void TestSettings::directoryDefaultsFollowRvlDir() {
@@ -328,7 +339,8 @@ void TestSettings::versionChangeDiscardsReadMarks_data() {
     QTest::newRow("same version") << QByteArray("[Ravlen]\r\nVersion=1.42\r\n") << "SAV" << false;
     QTest::newRow("same version, spaces") << QByteArray("[Ravlen]\r\nVersion = 1.42 \r\n") << "Sav" << false;
     QTest::newRow("older version") << QByteArray("[Ravlen]\r\nVersion=1.41\r\n") << "SAV" << true;
-    QTest::newRow("older version, mixed-case directory") << QByteArray("[Ravlen]\r\nVersion=1.30\r\n") << "Sav" << true;
+    QTest::newRow("older version, mixed-case directory")
+        << QByteArray("[Ravlen]\r\nVersion=1.30\r\n") << "Sav" << true;
     QTest::newRow("empty version") << QByteArray("[Ravlen]\r\nVersion=\r\n") << "SAV" << true;
     QTest::newRow("no INI file") << QByteArray("-") << "sav" << true;
     QTest::newRow("home moved by RvlDir")
@@ -412,8 +424,9 @@ void TestSettings::singleKeyWrappers() {
     QVERIFY(WriteBool(state, "UseSound", true));
     QVERIFY(WriteInt(state, "TabSize", -4));
     QVERIFY(WriteText(state, "UserName", QStringLiteral("A Rather Long Name Of The User")));
-    QCOMPARE(ReadBytes(state.Run.IniFile),
-             QByteArray("[Ravlen]\r\nUseSound=Yes\r\nTabSize=-4\r\nUserName=A Rather Long Name Of The User\r\n"));
+    QCOMPARE(
+        ReadBytes(state.Run.IniFile),
+        QByteArray("[Ravlen]\r\nUseSound=Yes\r\nTabSize=-4\r\nUserName=A Rather Long Name Of The User\r\n"));
     QVERIFY(!QFileInfo::exists(IniPath()));
     QCOMPARE(ReadBool(state, "UseSound", false), true);
     QCOMPARE(ReadBool(state, "UseVoice", true), true);
@@ -488,7 +501,8 @@ void TestSettings::cfgWriteFailureIsReported() {
 void TestSettings::clearPacketDirNeedsControlDat_data() {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<bool>("cleared");
-    QTest::newRow("with CONTROL.DAT") << QStringList{"CONTROL.DAT", "MESSAGES.DAT", "1.NDX", ".hidden"} << true;
+    QTest::newRow("with CONTROL.DAT")
+        << QStringList{"CONTROL.DAT", "MESSAGES.DAT", "1.NDX", ".hidden"} << true;
     QTest::newRow("with control.dat") << QStringList{"control.dat", "messages.dat"} << true;
     QTest::newRow("without") << QStringList{"MESSAGES.DAT", "CONTROL.BAK", "notes.txt"} << false;
 }

@@ -34,18 +34,28 @@ void TestFileLookup::findsEntryIgnoringCase_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected"); // relative to the directory; empty when nothing is found
 
-    QTest::newRow("exact spelling") << QStringList{"CONTROL.DAT"} << "CONTROL.DAT" << "CONTROL.DAT";
-    QTest::newRow("other case") << QStringList{"control.dat"} << "CONTROL.DAT" << "control.dat";
-    QTest::newRow("mixed case") << QStringList{"Control.Dat"} << "control.DAT" << "Control.Dat";
+    QTest::newRow("exact spelling") << QStringList{"CONTROL.DAT"} << "CONTROL.DAT"
+                                    << "CONTROL.DAT";
+    QTest::newRow("other case") << QStringList{"control.dat"} << "CONTROL.DAT"
+                                << "control.dat";
+    QTest::newRow("mixed case") << QStringList{"Control.Dat"} << "control.DAT"
+                                << "Control.Dat";
     QTest::newRow("exact match before another case")
-        << QStringList{"CONTROL.DAT", "Control.Dat", "control.dat"} << "Control.Dat" << "Control.Dat";
+        << QStringList{"CONTROL.DAT", "Control.Dat", "control.dat"} << "Control.Dat"
+        << "Control.Dat";
     QTest::newRow("exact lower case before upper case")
-        << QStringList{"CONTROL.DAT", "control.dat"} << "control.dat" << "control.dat";
-    QTest::newRow("directory") << QStringList{"Attach/"} << "ATTACH" << "Attach";
-    QTest::newRow("nested parts") << QStringList{"Sav/Control.Dat"} << "SAV/CONTROL.DAT" << "Sav/Control.Dat";
-    QTest::newRow("nothing similar") << QStringList{"CONTROL.DA", "CONTROL.DAT.BAK"} << "CONTROL.DAT" << "";
-    QTest::newRow("missing middle part") << QStringList{"Sav/"} << "Work/CONTROL.DAT" << "";
-    QTest::newRow("empty name") << QStringList{"A"} << "" << "";
+        << QStringList{"CONTROL.DAT", "control.dat"} << "control.dat"
+        << "control.dat";
+    QTest::newRow("directory") << QStringList{"Attach/"} << "ATTACH"
+                               << "Attach";
+    QTest::newRow("nested parts") << QStringList{"Sav/Control.Dat"} << "SAV/CONTROL.DAT"
+                                  << "Sav/Control.Dat";
+    QTest::newRow("nothing similar") << QStringList{"CONTROL.DA", "CONTROL.DAT.BAK"} << "CONTROL.DAT"
+                                     << "";
+    QTest::newRow("missing middle part") << QStringList{"Sav/"} << "Work/CONTROL.DAT"
+                                         << "";
+    QTest::newRow("empty name") << QStringList{"A"} << ""
+                                << "";
 }
 
 void TestFileLookup::findsEntryIgnoringCase() {
@@ -75,8 +85,9 @@ void TestFileLookup::listsWildcardMatches_data() {
     QTest::newRow("one character") << "?.txt" << QStringList{"A.TXT", "b.txt"};
     QTest::newRow("two characters") << "??.TXT" << QStringList{"ab.txt"};
     QTest::newRow("every file") << "*.*"
-                                << QStringList{"0012.ndx", "1.NDX", "A.TXT", "ab.txt", "abXtxt", "b.txt", "BLT", "BLT-0.1",
-                                               "blt-1.2", "BLTX.TXT", "NDX", "PERSONAL.NDX", "x.ndx.bak"};
+                                << QStringList{"0012.ndx", "1.NDX",        "A.TXT",    "ab.txt",  "abXtxt",
+                                               "b.txt",    "BLT",          "BLT-0.1",  "blt-1.2", "BLTX.TXT",
+                                               "NDX",      "PERSONAL.NDX", "x.ndx.bak"};
     QTest::newRow("exact name ignoring case") << "personal.ndx" << QStringList{"PERSONAL.NDX"};
     QTest::newRow("dot is literal") << "ab.txt" << QStringList{"ab.txt"};
     QTest::newRow("regex characters are literal") << "(*" << QStringList{};
@@ -86,8 +97,9 @@ void TestFileLookup::listsWildcardMatches() {
     QFETCH(QString, pattern);
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
-    MakeEntries(dir.path(), {"0012.ndx", "1.NDX", "PERSONAL.NDX", "x.ndx.bak", "NDX", "A.TXT", "b.txt", "ab.txt",
-                             "abXtxt", "BLT", "BLT-0.1", "blt-1.2", "BLTX.TXT", "Q.NDX/", "BLTDIR/"});
+    MakeEntries(dir.path(),
+                {"0012.ndx", "1.NDX", "PERSONAL.NDX", "x.ndx.bak", "NDX", "A.TXT", "b.txt", "ab.txt",
+                 "abXtxt", "BLT", "BLT-0.1", "blt-1.2", "BLTX.TXT", "Q.NDX/", "BLTDIR/"});
     QCOMPARE(ListWildcard(dir.path(), pattern), expected);
 }
 

@@ -40,31 +40,68 @@ void TestIniFile::readsValues_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("plain") << QByteArray("[Ravlen]\r\nUserName=Ann Lee\r\n") << "Ravlen" << "UserName" << "Ann Lee";
-    QTest::newRow("section and key ignore case")
-        << QByteArray("[RAVLEN]\r\nusername=x\r\n") << "ravlen" << "USERNAME" << "x";
-    QTest::newRow("first key wins") << QByteArray("[R]\r\nA=1\r\nA=2\r\n") << "R" << "A" << "1";
-    QTest::newRow("first key wins ignoring case") << QByteArray("[R]\r\na=1\r\nA=2\r\n") << "R" << "A" << "1";
-    QTest::newRow("first section wins") << QByteArray("[R]\r\nA=1\r\n[r]\r\nA=2\r\n") << "R" << "A" << "1";
+    QTest::newRow("plain") << QByteArray("[Ravlen]\r\nUserName=Ann Lee\r\n") << "Ravlen"
+                           << "UserName"
+                           << "Ann Lee";
+    QTest::newRow("section and key ignore case") << QByteArray("[RAVLEN]\r\nusername=x\r\n") << "ravlen"
+                                                 << "USERNAME"
+                                                 << "x";
+    QTest::newRow("first key wins") << QByteArray("[R]\r\nA=1\r\nA=2\r\n") << "R"
+                                    << "A"
+                                    << "1";
+    QTest::newRow("first key wins ignoring case") << QByteArray("[R]\r\na=1\r\nA=2\r\n") << "R"
+                                                  << "A"
+                                                  << "1";
+    QTest::newRow("first section wins") << QByteArray("[R]\r\nA=1\r\n[r]\r\nA=2\r\n") << "R"
+                                        << "A"
+                                        << "1";
     QTest::newRow("a later duplicate section is not searched")
-        << QByteArray("[R]\r\nA=1\r\n[R]\r\nB=2\r\n") << "R" << "B" << "default";
-    QTest::newRow("key in another section") << QByteArray("[S]\r\nA=1\r\n[R]\r\n") << "R" << "A" << "default";
-    QTest::newRow("spaces around names and value")
-        << QByteArray("[ R ]\r\n  Key  =  v w  \r\n") << "R" << "Key" << "v w";
-    QTest::newRow("LF line ends") << QByteArray("[R]\nK=v\n") << "R" << "K" << "v";
-    QTest::newRow("no final line end") << QByteArray("[R]\r\nK=v") << "R" << "K" << "v";
-    QTest::newRow("missing key") << QByteArray("[R]\r\nK=v\r\n") << "R" << "Other" << "default";
-    QTest::newRow("missing section") << QByteArray("[R]\r\nK=v\r\n") << "S" << "K" << "default";
-    QTest::newRow("empty value is not the default") << QByteArray("[R]\r\nK=\r\n") << "R" << "K" << "";
-    QTest::newRow("key before any section") << QByteArray("K=top\r\n[R]\r\n") << "R" << "K" << "default";
-    QTest::newRow("comment is no key") << QByteArray("[R]\r\n;K=c\r\n") << "R" << "K" << "default";
-    QTest::newRow("equals sign inside value") << QByteArray("[R]\r\nK=a=b\r\n") << "R" << "K" << "a=b";
-    QTest::newRow("quotes around value") << QByteArray("[R]\r\nK=\"a b\"\r\n") << "R" << "K" << "a b";
-    QTest::newRow("text after the header") << QByteArray("[R] ; note\r\nK=v\r\n") << "R" << "K" << "v";
-    QTest::newRow("Latin-1 byte") << QByteArray("[R]\r\nK=caf\xe9\r\n") << "R" << "K" << QString::fromLatin1("caf\xe9");
-    QTest::newRow("value cut at 255") << QByteArray("[R]\r\nK=" + QByteArray(300, 'x') + "\r\n") << "R" << "K"
-                                      << QString(255, QLatin1Char('x'));
-    QTest::newRow("empty file") << QByteArray() << "R" << "K" << "default";
+        << QByteArray("[R]\r\nA=1\r\n[R]\r\nB=2\r\n") << "R"
+        << "B"
+        << "default";
+    QTest::newRow("key in another section") << QByteArray("[S]\r\nA=1\r\n[R]\r\n") << "R"
+                                            << "A"
+                                            << "default";
+    QTest::newRow("spaces around names and value") << QByteArray("[ R ]\r\n  Key  =  v w  \r\n") << "R"
+                                                   << "Key"
+                                                   << "v w";
+    QTest::newRow("LF line ends") << QByteArray("[R]\nK=v\n") << "R"
+                                  << "K"
+                                  << "v";
+    QTest::newRow("no final line end") << QByteArray("[R]\r\nK=v") << "R"
+                                       << "K"
+                                       << "v";
+    QTest::newRow("missing key") << QByteArray("[R]\r\nK=v\r\n") << "R"
+                                 << "Other"
+                                 << "default";
+    QTest::newRow("missing section") << QByteArray("[R]\r\nK=v\r\n") << "S"
+                                     << "K"
+                                     << "default";
+    QTest::newRow("empty value is not the default") << QByteArray("[R]\r\nK=\r\n") << "R"
+                                                    << "K"
+                                                    << "";
+    QTest::newRow("key before any section") << QByteArray("K=top\r\n[R]\r\n") << "R"
+                                            << "K"
+                                            << "default";
+    QTest::newRow("comment is no key") << QByteArray("[R]\r\n;K=c\r\n") << "R"
+                                       << "K"
+                                       << "default";
+    QTest::newRow("equals sign inside value") << QByteArray("[R]\r\nK=a=b\r\n") << "R"
+                                              << "K"
+                                              << "a=b";
+    QTest::newRow("quotes around value") << QByteArray("[R]\r\nK=\"a b\"\r\n") << "R"
+                                         << "K"
+                                         << "a b";
+    QTest::newRow("text after the header") << QByteArray("[R] ; note\r\nK=v\r\n") << "R"
+                                           << "K"
+                                           << "v";
+    QTest::newRow("Latin-1 byte") << QByteArray("[R]\r\nK=caf\xe9\r\n") << "R"
+                                  << "K" << QString::fromLatin1("caf\xe9");
+    QTest::newRow("value cut at 255") << QByteArray("[R]\r\nK=" + QByteArray(300, 'x') + "\r\n") << "R"
+                                      << "K" << QString(255, QLatin1Char('x'));
+    QTest::newRow("empty file") << QByteArray() << "R"
+                                << "K"
+                                << "default";
 }
 
 void TestIniFile::readsValues() {
@@ -87,29 +124,42 @@ void TestIniFile::writeChangesOnlyTheKeyLine_data() {
     QTest::addColumn<QByteArray>("expected");
 
     const QByteArray other = "; kept as it is\r\n[Sounds]\r\n  Event = a b.wav \r\n\r\n";
-    QTest::newRow("existing key") << other + "[Ravlen]\r\nUserName=old\r\nUnknown=keep\r\n\r\n[Last]\r\nY=2\r\n"
-                                  << "Ravlen" << "UserName" << "new"
-                                  << other + "[Ravlen]\r\nUserName=new\r\nUnknown=keep\r\n\r\n[Last]\r\nY=2\r\n";
-    QTest::newRow("existing key keeps its spelling")
-        << QByteArray("[ravlen]\r\nusername=old\r\n") << "Ravlen" << "UserName" << "new"
-        << QByteArray("[ravlen]\r\nusername=new\r\n");
-    QTest::newRow("only the first of duplicate keys")
-        << QByteArray("[R]\r\nA=1\r\nA=2\r\n") << "R" << "A" << "9" << QByteArray("[R]\r\nA=9\r\nA=2\r\n");
-    QTest::newRow("first of duplicate sections")
-        << QByteArray("[R]\r\nA=1\r\n[R]\r\nA=2\r\n") << "R" << "A" << "9" << QByteArray("[R]\r\nA=9\r\n[R]\r\nA=2\r\n");
+    QTest::newRow("existing key") << other +
+                                         "[Ravlen]\r\nUserName=old\r\nUnknown=keep\r\n\r\n[Last]\r\nY=2\r\n"
+                                  << "Ravlen"
+                                  << "UserName"
+                                  << "new"
+                                  << other +
+                                         "[Ravlen]\r\nUserName=new\r\nUnknown=keep\r\n\r\n[Last]\r\nY=2\r\n";
+    QTest::newRow("existing key keeps its spelling") << QByteArray("[ravlen]\r\nusername=old\r\n") << "Ravlen"
+                                                     << "UserName"
+                                                     << "new" << QByteArray("[ravlen]\r\nusername=new\r\n");
+    QTest::newRow("only the first of duplicate keys") << QByteArray("[R]\r\nA=1\r\nA=2\r\n") << "R"
+                                                      << "A"
+                                                      << "9" << QByteArray("[R]\r\nA=9\r\nA=2\r\n");
+    QTest::newRow("first of duplicate sections") << QByteArray("[R]\r\nA=1\r\n[R]\r\nA=2\r\n") << "R"
+                                                 << "A"
+                                                 << "9" << QByteArray("[R]\r\nA=9\r\n[R]\r\nA=2\r\n");
     QTest::newRow("new key before the blank line")
-        << QByteArray("[R]\r\nA=1\r\n\r\n[Next]\r\nB=2\r\n") << "R" << "C" << "3"
-        << QByteArray("[R]\r\nA=1\r\nC=3\r\n\r\n[Next]\r\nB=2\r\n");
-    QTest::newRow("new section at the end")
-        << QByteArray("[Other]\r\nX=1\r\n") << "Ravlen" << "K" << "v" << QByteArray("[Other]\r\nX=1\r\n\r\n[Ravlen]\r\nK=v\r\n");
-    QTest::newRow("empty file") << QByteArray() << "Ravlen" << "K" << "v" << QByteArray("[Ravlen]\r\nK=v\r\n");
-    QTest::newRow("LF line ends become CR LF")
-        << QByteArray("[R]\nA=1\n[S]\nB=2\n") << "R" << "A" << "2" << QByteArray("[R]\r\nA=2\r\n[S]\r\nB=2\r\n");
+        << QByteArray("[R]\r\nA=1\r\n\r\n[Next]\r\nB=2\r\n") << "R"
+        << "C"
+        << "3" << QByteArray("[R]\r\nA=1\r\nC=3\r\n\r\n[Next]\r\nB=2\r\n");
+    QTest::newRow("new section at the end") << QByteArray("[Other]\r\nX=1\r\n") << "Ravlen"
+                                            << "K"
+                                            << "v" << QByteArray("[Other]\r\nX=1\r\n\r\n[Ravlen]\r\nK=v\r\n");
+    QTest::newRow("empty file") << QByteArray() << "Ravlen"
+                                << "K"
+                                << "v" << QByteArray("[Ravlen]\r\nK=v\r\n");
+    QTest::newRow("LF line ends become CR LF") << QByteArray("[R]\nA=1\n[S]\nB=2\n") << "R"
+                                               << "A"
+                                               << "2" << QByteArray("[R]\r\nA=2\r\n[S]\r\nB=2\r\n");
     QTest::newRow("line breaks in a value cannot add keys")
-        << QByteArray("[R]\r\n") << "R" << "K" << "a\r\n[Evil]\nX=1" << QByteArray("[R]\r\nK=a  [Evil] X=1\r\n");
+        << QByteArray("[R]\r\n") << "R"
+        << "K"
+        << "a\r\n[Evil]\nX=1" << QByteArray("[R]\r\nK=a  [Evil] X=1\r\n");
     QTest::newRow("value over 255 is written whole")
-        << QByteArray("[R]\r\n") << "R" << "K" << QString(300, QLatin1Char('y'))
-        << QByteArray("[R]\r\nK=" + QByteArray(300, 'y') + "\r\n");
+        << QByteArray("[R]\r\n") << "R"
+        << "K" << QString(300, QLatin1Char('y')) << QByteArray("[R]\r\nK=" + QByteArray(300, 'y') + "\r\n");
 }
 
 void TestIniFile::writeChangesOnlyTheKeyLine() {

@@ -35,8 +35,8 @@ void TestLogFont::bytesRoundTripExactly() {
 
 void TestLogFont::fieldsSitAtTheirOffsets() {
     QByteArray bytes(LogFont::kSize, '\0');
-    const char head[] = {'\xf4', '\xff', 0x08, 0x00, 0x10, 0x00, 0x20, 0x00, '\xbc', 0x02,
-                         0x01,   0x02,   0x03, '\xff', 0x04, 0x05, 0x06, 0x31};
+    const char head[] = {'\xf4', '\xff', 0x08, 0x00, 0x10,   0x00, 0x20, 0x00, '\xbc',
+                         0x02,   0x01,   0x02, 0x03, '\xff', 0x04, 0x05, 0x06, 0x31};
     memcpy(bytes.data(), head, sizeof head);
     memcpy(bytes.data() + 18, "Face", 4);
     const LogFont font = LogFont::FromBytes(bytes.constData());
@@ -59,10 +59,12 @@ void TestLogFont::fieldsSitAtTheirOffsets() {
 void TestLogFont::faceName_data() {
     QTest::addColumn<QString>("face");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("short") << "Courier" << "Courier";
+    QTest::newRow("short") << "Courier"
+                           << "Courier";
     QTest::newRow("31 characters fit") << QString(31, QLatin1Char('f')) << QString(31, QLatin1Char('f'));
     QTest::newRow("longer is cut to 31") << QString(40, QLatin1Char('g')) << QString(31, QLatin1Char('g'));
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestLogFont::faceName() {

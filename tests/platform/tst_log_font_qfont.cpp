@@ -42,11 +42,12 @@ void TestLogFontQFont::convertsToQFont_data() {
     QTest::newRow("stock OEM fixed") << LogFont::StockOemFixed() << "DejaVu Sans Mono" << 12 << 400 << false
                                      << false << false << true;
     QTest::newRow("character height, bold italic")
-        << MakeFont(-16, 0, 700, true, false, false, LogFont::kVariablePitch | LogFont::kFamilySwiss, "DejaVu Sans")
+        << MakeFont(-16, 0, 700, true, false, false, LogFont::kVariablePitch | LogFont::kFamilySwiss,
+                    "DejaVu Sans")
         << "DejaVu Sans" << 16 << 700 << true << false << false << false;
     QTest::newRow("underline and strike-out")
-        << MakeFont(-20, 0, 300, false, true, true, LogFont::kFixedPitch, "DejaVu Sans Mono") << "DejaVu Sans Mono"
-        << 20 << 300 << false << true << true << true;
+        << MakeFont(-20, 0, 300, false, true, true, LogFont::kFixedPitch, "DejaVu Sans Mono")
+        << "DejaVu Sans Mono" << 20 << 300 << false << true << true << true;
 }
 
 void TestLogFontQFont::convertsToQFont() {
@@ -72,14 +73,14 @@ void TestLogFontQFont::convertsToQFont() {
 
 void TestLogFontQFont::convertsBack_data() {
     QTest::addColumn<LogFont>("logFont");
-    QTest::newRow("fixed 8 x 12") << MakeFont(-12, 8, 400, false, false, false,
-                                              LogFont::kFixedPitch | LogFont::kFamilyModern, "DejaVu Sans Mono");
-    QTest::newRow("wide bold italic") << MakeFont(-18, 14, 700, true, false, false,
-                                                  LogFont::kFixedPitch | LogFont::kFamilyModern, "DejaVu Sans Mono");
-    QTest::newRow("narrow, underline, strike-out")
-        << MakeFont(-14, 5, 400, false, true, true, LogFont::kVariablePitch | LogFont::kFamilySwiss, "DejaVu Sans");
-    QTest::newRow("proportional serif")
-        << MakeFont(-24, 0, 600, false, false, false, LogFont::kVariablePitch | LogFont::kFamilyRoman, "DejaVu Serif");
+    QTest::newRow("fixed 8 x 12") << MakeFont(
+        -12, 8, 400, false, false, false, LogFont::kFixedPitch | LogFont::kFamilyModern, "DejaVu Sans Mono");
+    QTest::newRow("wide bold italic") << MakeFont(
+        -18, 14, 700, true, false, false, LogFont::kFixedPitch | LogFont::kFamilyModern, "DejaVu Sans Mono");
+    QTest::newRow("narrow, underline, strike-out") << MakeFont(
+        -14, 5, 400, false, true, true, LogFont::kVariablePitch | LogFont::kFamilySwiss, "DejaVu Sans");
+    QTest::newRow("proportional serif") << MakeFont(
+        -24, 0, 600, false, false, false, LogFont::kVariablePitch | LogFont::kFamilyRoman, "DejaVu Serif");
 }
 
 void TestLogFontQFont::convertsBack() {

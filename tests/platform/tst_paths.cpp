@@ -75,7 +75,8 @@ void TestPaths::iniNameIsResolved_data() {
     QTest::addColumn<QStringList>("existing"); // files made in the home directory first
     QTest::addColumn<QString>("expected");     // "<home>" stands for $RAVLEN_HOME
     QTest::newRow("bare name") << "RAVLEN.INI" << QStringList{} << "<home>/RAVLEN.INI";
-    QTest::newRow("bare name in another case") << "RAVLEN.INI" << QStringList{"ravlen.ini"} << "<home>/ravlen.ini";
+    QTest::newRow("bare name in another case")
+        << "RAVLEN.INI" << QStringList{"ravlen.ini"} << "<home>/ravlen.ini";
     QTest::newRow("absolute path") << "/etc/other/x.ini" << QStringList{} << "/etc/other/x.ini";
     QTest::newRow("relative path with a directory") << "conf/x.ini" << QStringList{} << "conf/x.ini";
 }
@@ -93,8 +94,10 @@ void TestPaths::programFileFallsBackToTheDataDir_data() {
     QTest::addColumn<QStringList>("own");     // files in the program directory
     QTest::addColumn<QStringList>("shipped"); // files in the data directory
     QTest::addColumn<QString>("expected");    // "<home>/..." or "<data>/..."
-    QTest::newRow("own copy") << QStringList{"RAVLEN.QWK"} << QStringList{"RAVLEN.QWK"} << "<home>/RAVLEN.QWK";
-    QTest::newRow("own copy in another case") << QStringList{"ravlen.qwk"} << QStringList{} << "<home>/ravlen.qwk";
+    QTest::newRow("own copy") << QStringList{"RAVLEN.QWK"} << QStringList{"RAVLEN.QWK"}
+                              << "<home>/RAVLEN.QWK";
+    QTest::newRow("own copy in another case")
+        << QStringList{"ravlen.qwk"} << QStringList{} << "<home>/ravlen.qwk";
     QTest::newRow("shipped copy") << QStringList{} << QStringList{"RAVLEN.QWK"} << "<data>/RAVLEN.QWK";
     QTest::newRow("neither") << QStringList{} << QStringList{} << "<home>/RAVLEN.QWK";
 }
@@ -121,12 +124,18 @@ void TestPaths::dataDirAndToolPath() {
 void TestPaths::stripsTrailingSeparators_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("root stays") << "/" << "/";
-    QTest::newRow("one slash") << "/home/ann/" << "/home/ann";
-    QTest::newRow("several slashes") << "/home/ann//" << "/home/ann";
-    QTest::newRow("backslash") << "C:\\RAVLEN\\" << "C:\\RAVLEN";
-    QTest::newRow("none") << "/home/ann" << "/home/ann";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("root stays") << "/"
+                                << "/";
+    QTest::newRow("one slash") << "/home/ann/"
+                               << "/home/ann";
+    QTest::newRow("several slashes") << "/home/ann//"
+                                     << "/home/ann";
+    QTest::newRow("backslash") << "C:\\RAVLEN\\"
+                               << "C:\\RAVLEN";
+    QTest::newRow("none") << "/home/ann"
+                          << "/home/ann";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestPaths::stripsTrailingSeparators() {

@@ -1,0 +1,160 @@
+#include "packet/packet_files.h"
+
+#include "packet/control_dat.h"
+#include "packet/ndx_record.h"
+#include "platform/file_lookup.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+namespace {
+
+constexpr qint64 kCopyPiece = 2048;
+
+const QString kAttachList = QStringLiteral("Attach.Rvl");
+const QString kAttachXref = QStringLiteral("AttXRef.Dat");
+
+bool SameFile(const QString &a, const QString &b) {
+    const QFileInfo ia(a);
+    const QFileInfo ib(b);
+    if (QDir::cleanPath(ia.absoluteFilePath()) == QDir::cleanPath(ib.absoluteFilePath()))
+        return true;
+    // Another spelling of the same file (a link, a "..") would be emptied by the copy.
+    return ia.exists() && ib.exists() && ia.canonicalFilePath() == ib.canonicalFilePath();
+}
+
+QStringList PlainFiles(const QString &dir) {
+    QStringList names;
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &info : entries)
+        if (!info.isSymLink() && info.isFile())
+            names << info.fileName();
+    return names;
+}
+
+bool EqualsNoCase(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+int CopyFile(const QString &source, const QString &target) {
+    if (SameFile(source, target))
+        return kCopySameName;
+    QFile in(source);
+    if (QFileInfo(source).isDir() || !in.open(QIODevice::ReadOnly))
+        return kCopyNoSource;
+    QSaveFile out(target);
+    if (QFileInfo(target).isDir() || !out.open(QIODevice::WriteOnly))
+        return kCopyNoTarget;
+    char piece[kCopyPiece];
+    for (;;) {
+        const qint64 got = in.read(piece, kCopyPiece);
+        if (got < 0) {
+            out.cancelWriting();
+            return kCopyShortWrite;
+        }
+        if (got == 0)
+            break;
+        if (out.write(piece, got) != got) {
+            out.cancelWriting();
+            return kCopyShortWrite;
+        }
+    }
+    return out.commit() ? kCopyOk : kCopyShortWrite;
+}
+
+qint64 FileTimeSeconds(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return 0;
+    return info.lastModified().toSecsSinceEpoch();
+}
+
+bool CopyFileTime(const QString &source, const QString &target) {
+    const QFileInfo info(source);
+    if (!info.isFile())
+        return false;
+    QFile file(target);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    return file.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
+}
+
+QString ReadMarkDir(const QString &programDir) { return PathNoCase(programDir, QStringLiteral("Sav")); }
+
+QString ReadMarkFile(const QString &programDir, const QString &packetPath) {
+    return ReadMarkDir(programDir) + QLatin1Char('/') + QFileInfo(packetPath).fileName();
+}
+
+bool CheckReadMarkDate(const QString &readMarkFile, const QString &packetFile) {
+    if (!QFileInfo::exists(readMarkFile))
+        return false;
+    if (FileTimeSeconds(readMarkFile) == FileTimeSeconds(packetFile))
+        return true;
+    QFile::remove(readMarkFile);
+    return false;
+}
+
+void PruneReadMarks(const QString &readMarkDir, const QString &qwkDir) {
+    for (const QString &name : PlainFiles(readMarkDir)) {
+        const QString marks = readMarkDir + QLatin1Char('/') + name;
+        const QString packet = FindFileNoCase(qwkDir, name);
+        if (packet.isEmpty() || !QFileInfo(packet).isFile() || FileTimeSeconds(packet) != FileTimeSeconds(marks))
+            QFile::remove(marks);
+    }
+}
+
+bool IsReplyFileName(const QString &name, const QString &bbsId) {
+    if (EqualsNoCase(name, kReplyNdxName) || EqualsNoCase(name, kAttachList) || EqualsNoCase(name, kAttachXref))
+        return true;
+    if (bbsId.isEmpty())
+        return name.endsWith(QLatin1String(".MSG"), Qt::CaseInsensitive) ||
+               name.endsWith(QLatin1String(".TMP"), Qt::CaseInsensitive);
+    return EqualsNoCase(name, bbsId + QStringLiteral(".MSG")) || EqualsNoCase(name, bbsId + QStringLiteral(".TMP"));
+}
+
+QStringList ReplyAttachmentNames(const QString &workDir) {
+    QStringList names;
+    for (const QString &list : {kAttachList, kAttachXref}) {
+        QFile file(FindFileNoCase(workDir, list));
+        if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QByteArray stored = line.left(line.indexOf(',')).trimmed();
+            if (IsBareFileName(stored))
+                names << QString::fromLatin1(stored);
+        }
+    }
+    return names;
+}
+
+void RemovePacketKeepingReplies(const QString &workDir) {
+    QSet<QString> keep;
+    for (const QString &name : ReplyAttachmentNames(workDir))
+        keep.insert(name.toUpper());
+    for (const QString &name : PlainFiles(workDir)) {
+        if (IsReplyFileName(name, QString()) || keep.contains(name.toUpper()))
+            continue;
+        QFile::remove(workDir + QLatin1Char('/') + name);
+    }
+}
+
+QStringList MoveFiles(const QString &from, const QString &to, const std::function<bool(const QString &)> &leaveOut,
+                      bool keepExisting) {
+    QStringList moved;
+    for (const QString &name : PlainFiles(from)) {
+        if (leaveOut && leaveOut(name))
+            continue;
+        const QString existing = FindFileNoCase(to, name);
+        if (!existing.isEmpty()) {
+            if (keepExisting || QFileInfo(existing).isDir() || !QFile::remove(existing))
+                continue;
+        }
+        if (QFile::rename(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name))
+            moved << name;
+    }
+    return moved;
+}

@@ -1,0 +1,63 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class AppState;
+struct PacketState;
+
+// The reply file of the open packet: BbsId + ".TMP" while it is open, BbsId + ".MSG" when closed.
+
+struct ReplyFileResult {
+    bool Ok = false;
+    QString Error; // for the user
+};
+
+// Makes the reply file usable: an existing ".MSG" becomes the open ".TMP"; a file is created (or
+// re-created) only when it holds less than one block. A file with content that cannot be opened is
+// reported and left as it is.
+ReplyFileResult OpenReplyFile(AppState &state, PacketState &packet);
+
+struct CompactResult {
+    bool Ok = false;  // BbsId.MSG is in place (or there was nothing to rewrite)
+    int Replies = 0;  // active replies in BbsId.MSG
+    int Dropped = 0;  // deleted replies left out
+    QString Problem;  // the file ended in a damaged message, which was left out
+    QString Error;    // nothing was rewritten; the open file is still there
+};
+
+// Closes the reply file and writes BbsId.MSG anew: the BBS-id block and every active reply,
+// numbered from 1, with "Attach.Rvl" and "AttXRef.Dat" cut to the replies that remain. The ".TMP"
+// goes only once the new file is in place.
+CompactResult CloseReplyFile(AppState &state, PacketState &packet);
+
+// The same for a given file (recovery: the ".TMP" a failed run left) into workDir/bbsId.MSG.
+CompactResult CompactReplyFile(const QString &source, const QString &workDir, const QString &bbsId);
+
+// A reply's attachment: its running number, the stored name in the work directory, the user's name.
+struct ReplyAttachment {
+    int Reply = 0;
+    QString StoredName;
+    QString FileName;
+};
+
+struct ReplyTakeUp {
+    ReplyFileResult Open;
+    int Replies = 0;
+    bool IndexWritten = false;
+    QString Problem;
+    QList<ReplyAttachment> Attachments;
+};
+
+// Takes up the replies of a packet being opened: opens the reply file, rebuilds "65001.NDX" and
+// lays "Attach.Rvl" out with one line per reply, copying each attachment into "Attach".
+// preferXref: the lines come from "AttXRef.Dat" (a reply packet was just unpacked).
+ReplyTakeUp TakeUpReplies(AppState &state, PacketState &packet, bool preferXref);
+
+// Rebuilds "65001.NDX" from the open reply file; the number of replies, -1 when it cannot be written.
+int RebuildOpenReplyIndex(AppState &state, PacketState &packet, QString *problem = nullptr);
+
+// The lines of an attachment list file, without line ends; a name that is not a bare file name
+// makes its line empty.
+QStringList ReadAttachmentLines(const QString &path);
