@@ -17,7 +17,8 @@ bool SameConferences(const ControlInfo &a, const ControlInfo &b) {
     if (a.Conferences.size() != b.Conferences.size())
         return false;
     for (qsizetype i = 0; i < a.Conferences.size(); ++i)
-        if (a.Conferences[i].Number != b.Conferences[i].Number || a.Conferences[i].Name != b.Conferences[i].Name)
+        if (a.Conferences[i].Number != b.Conferences[i].Number ||
+            a.Conferences[i].Name != b.Conferences[i].Name)
             return false;
     return true;
 }
@@ -25,7 +26,8 @@ bool SameConferences(const ControlInfo &a, const ControlInfo &b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const ControlDatResult r = ReadControlDat(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const ControlDatResult r =
+        ReadControlDat(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
     const ControlInfo &info = r.info;
     Check(info.LastConf == int(info.Conferences.size()) - 1);
     Check(info.UserName.size() <= ControlInfo::kUserNameLength);

@@ -51,9 +51,13 @@ Lines SplitLines(QByteArrayView data) {
     return result;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
-bool IsControlOrBlank(char c) { return quint8(c) <= 0x20 || quint8(c) == 0x7F; }
+bool IsControlOrBlank(char c) {
+    return quint8(c) <= 0x20 || quint8(c) == 0x7F;
+}
 
 QByteArray TrimBlanks(QByteArrayView text) {
     qsizetype begin = 0;
@@ -104,7 +108,9 @@ QByteArray SafeBbsId(QByteArray id) {
     return id;
 }
 
-QString Quoted(QByteArrayView text) { return QLatin1Char('"') + QString::fromLatin1(text) + QLatin1Char('"'); }
+QString Quoted(QByteArrayView text) {
+    return QLatin1Char('"') + QString::fromLatin1(text) + QLatin1Char('"');
+}
 
 void ReadHeaderLines(const Lines &lines, ControlDatResult &result) {
     ControlInfo &info = result.info;
@@ -159,7 +165,8 @@ int ReadConferences(const Lines &lines, ControlDatResult &result) {
         if (!number) {
             if (wanted >= 0)
                 result.problems.append(
-                    QStringLiteral("line %1: conference number %2 is not a number; the conference list ends here")
+                    QStringLiteral(
+                        "line %1: conference number %2 is not a number; the conference list ends here")
                         .arg(line)
                         .arg(Quoted(numberLine)));
             break;
@@ -179,8 +186,9 @@ int ReadConferences(const Lines &lines, ControlDatResult &result) {
         line += 2;
     }
     if (wanted >= 0 && pairs < wanted)
-        result.problems.append(
-            QStringLiteral("line 11 announces %1 conferences, %2 found").arg(wanted).arg(info.Conferences.size()));
+        result.problems.append(QStringLiteral("line 11 announces %1 conferences, %2 found")
+                                   .arg(wanted)
+                                   .arg(info.Conferences.size()));
     info.LastConf = int(info.Conferences.size()) - 1;
     return line;
 }
@@ -214,7 +222,8 @@ ControlDatResult ReadControlDat(QByteArrayView data) {
     ControlDatResult result;
     const Lines lines = SplitLines(data);
     for (int cut : lines.cutLines)
-        result.problems.append(QStringLiteral("line %1 is longer than 255 characters; the rest is ignored").arg(cut));
+        result.problems.append(
+            QStringLiteral("line %1 is longer than 255 characters; the rest is ignored").arg(cut));
 
     ReadHeaderLines(lines, result);
     if (lines.count() < kConfCountLine) {
@@ -283,8 +292,8 @@ QByteArray NewPacketControlDat(QByteArrayView bbsId, QByteArrayView userName) {
 }
 
 QByteArray ConfTableName(QByteArrayView nameLine, bool longNames) {
-    QByteArrayView name = nameLine.first(qMin(nameLine.size(),
-                                              qsizetype(longNames ? ConfEntry::kMaxNameLength : kShortConfNameLength)));
+    QByteArrayView name = nameLine.first(
+        qMin(nameLine.size(), qsizetype(longNames ? ConfEntry::kMaxNameLength : kShortConfNameLength)));
     while (!name.isEmpty() && IsControlOrBlank(name.front()))
         name = name.sliced(1);
     while (!name.isEmpty() && IsControlOrBlank(name.back()))

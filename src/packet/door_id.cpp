@@ -7,7 +7,9 @@ namespace {
 constexpr int kMaxLineLength = 255;
 constexpr char kEndOfFile = 0x1A;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 QByteArray TrimBlanks(QByteArrayView text) {
     qsizetype begin = 0;

@@ -4,7 +4,9 @@
 
 namespace {
 
-qint64 WholeBlocks(qint64 bytes) { return bytes / kBlockSize; }
+qint64 WholeBlocks(qint64 bytes) {
+    return bytes / kBlockSize;
+}
 
 } // namespace
 
@@ -16,9 +18,10 @@ MessageScan ScanMessages(QIODevice &file, qint64 firstBlock) {
     qint64 block = qMax<qint64>(firstBlock, 1);
     if (size < (block - 1) * kBlockSize) {
         scan.ProblemBlock = 1;
-        scan.Problem = QStringLiteral("the file has %1 bytes, less than the %2 blocks before the first message")
-                           .arg(size)
-                           .arg(block - 1);
+        scan.Problem =
+            QStringLiteral("the file has %1 bytes, less than the %2 blocks before the first message")
+                .arg(size)
+                .arg(block - 1);
         return scan;
     }
     while (block <= scan.FileBlocks) {
@@ -38,10 +41,11 @@ MessageScan ScanMessages(QIODevice &file, qint64 firstBlock) {
         const qint64 available = scan.FileBlocks - block + 1 + (partialTail ? 1 : 0);
         if (blocks.count > available) {
             scan.ProblemBlock = block;
-            scan.Problem = QStringLiteral("message at block %1 claims %2 blocks, the file holds %3 from there")
-                               .arg(block)
-                               .arg(blocks.count)
-                               .arg(available);
+            scan.Problem =
+                QStringLiteral("message at block %1 claims %2 blocks, the file holds %3 from there")
+                    .arg(block)
+                    .arg(blocks.count)
+                    .arg(available);
             return scan;
         }
         scan.Messages.append(ScannedMessage{block, blocks.count, *header});

@@ -35,8 +35,8 @@ qint32 MbfToLong(const MbfBytes &bytes) {
 qint32 MbfToLong(QByteArrayView fourBytes) {
     if (fourBytes.size() < 4)
         return 0;
-    return MbfToLong(MbfBytes{quint8(fourBytes[0]), quint8(fourBytes[1]), quint8(fourBytes[2]),
-                              quint8(fourBytes[3])});
+    return MbfToLong(
+        MbfBytes{quint8(fourBytes[0]), quint8(fourBytes[1]), quint8(fourBytes[2]), quint8(fourBytes[3])});
 }
 
 MbfBytes LongToMbf(qint32 n) {
@@ -44,8 +44,8 @@ MbfBytes LongToMbf(qint32 n) {
         return {0, 0, 0, 0};
     const quint32 value = quint32(n);
     const int top = std::bit_width(value) - 1;
-    const quint32 mantissa = top <= kMantissaTopBit ? value << (kMantissaTopBit - top)
-                                                    : value >> (top - kMantissaTopBit);
+    const quint32 mantissa =
+        top <= kMantissaTopBit ? value << (kMantissaTopBit - top) : value >> (top - kMantissaTopBit);
     return {quint8(mantissa & 0xFF), quint8((mantissa >> 8) & 0xFF), quint8((mantissa >> 16) & 0x7F),
             quint8(kExponentOfOne + top)};
 }

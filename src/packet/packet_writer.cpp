@@ -4,9 +4,9 @@
 #include "packet/ndx_record.h"
 
 #include <QDir>
-#include <QMap>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 namespace {
 
@@ -96,7 +96,9 @@ QList<PacketFile> PacketWriter::Files() const {
     return files;
 }
 
-PacketWriteResult PacketWriter::Write(const QString &dir) const { return WriteFiles(dir, Files()); }
+PacketWriteResult PacketWriter::Write(const QString &dir) const {
+    return WriteFiles(dir, Files());
+}
 
 PacketWriteResult PacketWriter::WriteFiles(const QString &dir, const QList<PacketFile> &files) {
     PacketWriteResult result;

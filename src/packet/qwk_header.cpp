@@ -24,7 +24,9 @@ void PutWord(char *out, int offset, quint16 value) {
     out[offset + 1] = char(value >> 8);
 }
 
-bool IsPadding(char c) { return c == ' ' || c == '\0'; }
+bool IsPadding(char c) {
+    return c == ' ' || c == '\0';
+}
 
 int ReadTwoDigits(QByteArrayView text, int offset) {
     const char hi = text[offset];
@@ -79,9 +81,13 @@ QByteArray QwkHeader::ToBytes() const {
     return out;
 }
 
-void QwkHeader::SetDate(QDate date) { Date = FormatHeaderDate(date); }
+void QwkHeader::SetDate(QDate date) {
+    Date = FormatHeaderDate(date);
+}
 
-void QwkHeader::SetTime(QTime time) { Time = FormatHeaderTime(time); }
+void QwkHeader::SetTime(QTime time) {
+    Time = FormatHeaderTime(time);
+}
 
 QByteArray TrimField(QByteArrayView field) {
     qsizetype begin = 0;
@@ -120,8 +126,8 @@ BlocksField ReadBlocksField(QByteArrayView field) {
     const std::optional<qint64> value = ReadNumberField(field);
     if (!value) {
         result.state = BlocksField::State::NotANumber;
-        result.problem = QStringLiteral("block count \"%1\" is not a number")
-                             .arg(QString::fromLatin1(TrimField(field)));
+        result.problem =
+            QStringLiteral("block count \"%1\" is not a number").arg(QString::fromLatin1(TrimField(field)));
         return result;
     }
     result.count = *value;

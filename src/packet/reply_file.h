@@ -15,9 +15,15 @@ QByteArray ReplyIdBlock(QByteArrayView bbsId);
 // The id written in block 1, trimmed; some doors put other text there.
 QByteArray ReplyIdFromBlock(QByteArrayView block);
 
-inline QString ReplyFileName(const QByteArray &bbsId) { return QString::fromLatin1(bbsId) + QStringLiteral(".MSG"); }
-inline QString OpenReplyFileName(const QByteArray &bbsId) { return QString::fromLatin1(bbsId) + QStringLiteral(".TMP"); }
-inline QString ReplyPacketName(const QByteArray &bbsId) { return QString::fromLatin1(bbsId) + QStringLiteral(".REP"); }
+inline QString ReplyFileName(const QByteArray &bbsId) {
+    return QString::fromLatin1(bbsId) + QStringLiteral(".MSG");
+}
+inline QString OpenReplyFileName(const QByteArray &bbsId) {
+    return QString::fromLatin1(bbsId) + QStringLiteral(".TMP");
+}
+inline QString ReplyPacketName(const QByteArray &bbsId) {
+    return QString::fromLatin1(bbsId) + QStringLiteral(".REP");
+}
 
 // The header of a reply: Number holds the conference number, Status " " or "*".
 QwkHeader MakeReplyHeader(quint16 conference, bool isPrivate, quint16 logicalNumber);

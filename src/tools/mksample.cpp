@@ -9,12 +9,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QMap>
 #include <QFileInfo>
+#include <QMap>
 #include <QSaveFile>
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -42,7 +42,8 @@ QMap<QByteArray, QByteArray> ReadKeys(const QList<QByteArray> &lines, const QStr
             continue;
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
-            throw Failure{QStringLiteral("%1: \"%2\" is not a Key: value line").arg(where, QString::fromLatin1(line))};
+            throw Failure{
+                QStringLiteral("%1: \"%2\" is not a Key: value line").arg(where, QString::fromLatin1(line))};
         keys.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
     }
     return keys;
@@ -105,7 +106,8 @@ void ReadConferences(const QString &dir, ControlInfo &info) {
         bool ok = false;
         const uint number = line.left(blank).toUInt(&ok);
         if (blank <= 0 || !ok || number >= 65000)
-            throw Failure{QStringLiteral("%1: \"%2\" is not a number and a name").arg(where, QString::fromLatin1(line))};
+            throw Failure{QStringLiteral("%1: \"%2\" is not a number and a name")
+                              .arg(where, QString::fromLatin1(line))};
         ConfEntry entry;
         entry.Number = quint16(number);
         entry.Name = line.mid(blank + 1).trimmed();
@@ -127,7 +129,8 @@ PacketMessage ReadMessage(const QString &path, const ControlInfo &info) {
     m.From = NeedField(keys, "From", path);
     m.Subject = NeedField(keys, "Subject", path);
     const QDate date = QDate::fromString(QString::fromLatin1(Need(keys, "Date", path)), Qt::ISODate);
-    const QTime time = QTime::fromString(QString::fromLatin1(Need(keys, "Time", path)), QStringLiteral("hh:mm"));
+    const QTime time =
+        QTime::fromString(QString::fromLatin1(Need(keys, "Time", path)), QStringLiteral("hh:mm"));
     if (!date.isValid() || !time.isValid())
         throw Failure{QStringLiteral("%1: Date must be yyyy-mm-dd and Time hh:mm").arg(path)};
     m.Date = FormatHeaderDate(date);
@@ -140,7 +143,8 @@ PacketMessage ReadMessage(const QString &path, const ControlInfo &info) {
     const bool known = std::any_of(info.Conferences.cbegin(), info.Conferences.cend(),
                                    [&](const ConfEntry &c) { return c.Number == m.Conference; });
     if (!known)
-        throw Failure{QStringLiteral("%1: conference %2 is not in conferences.txt").arg(path).arg(m.Conference)};
+        throw Failure{
+            QStringLiteral("%1: conference %2 is not in conferences.txt").arg(path).arg(m.Conference)};
     return m;
 }
 
@@ -184,7 +188,8 @@ QByteArray Zip(const QList<PacketFile> &files, qint64 mtime) {
         archive_write_free(a);
         return Failure{message};
     };
-    if (archive_write_set_format_zip(a) != ARCHIVE_OK || archive_write_set_bytes_in_last_block(a, 1) != ARCHIVE_OK ||
+    if (archive_write_set_format_zip(a) != ARCHIVE_OK ||
+        archive_write_set_bytes_in_last_block(a, 1) != ARCHIVE_OK ||
         archive_write_set_options(a, "zip:compression=deflate") != ARCHIVE_OK)
         throw fail(QStringLiteral("cannot set up the zip format"));
     if (archive_write_open(a, &out, nullptr, AppendToBuffer, nullptr) != ARCHIVE_OK)
@@ -210,10 +215,11 @@ QByteArray Zip(const QList<PacketFile> &files, qint64 mtime) {
 }
 
 qint64 PacketTime(const QByteArray &packetDate) {
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(packetDate),
-                                                 QStringLiteral("MM-dd-yyyy,HH:mm:ss"));
+    const QDateTime when =
+        QDateTime::fromString(QString::fromLatin1(packetDate), QStringLiteral("MM-dd-yyyy,HH:mm:ss"));
     if (!when.isValid())
-        throw Failure{QStringLiteral("PacketDate \"%1\" is not mm-dd-yyyy,hh:mm:ss").arg(QString::fromLatin1(packetDate))};
+        throw Failure{QStringLiteral("PacketDate \"%1\" is not mm-dd-yyyy,hh:mm:ss")
+                          .arg(QString::fromLatin1(packetDate))};
     return QDateTime(when.date(), when.time(), Qt::UTC).toSecsSinceEpoch();
 }
 
@@ -234,7 +240,8 @@ int main(int argc, char **argv) {
     try {
         const PacketContent content = ReadSample(QString::fromLocal8Bit(argv[1]));
         const PacketWriter writer(content);
-        WriteOutput(QString::fromLocal8Bit(argv[2]), Zip(writer.Files(), PacketTime(content.Control.PacketDate)));
+        WriteOutput(QString::fromLocal8Bit(argv[2]),
+                    Zip(writer.Files(), PacketTime(content.Control.PacketDate)));
     } catch (const Failure &failure) {
         std::fprintf(stderr, "mksample: %s\n", qPrintable(failure.message));
         return 1;

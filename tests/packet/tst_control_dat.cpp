@@ -10,7 +10,8 @@ const QString kPackets = QStringLiteral(RAVLEN_TEST_DATA "/packets");
 
 // Lines 1 to 10 of a conformant file, CR LF.
 QByteArray HeaderLines() {
-    return "Test BBS\r\nTown\r\n555-0100\r\nSysop\r\n0,TESTID\r\n01-02-2025,10:20:30\r\nTEST USER\r\n\r\n0\r\n"
+    return "Test BBS\r\nTown\r\n555-0100\r\nSysop\r\n0,TESTID\r\n01-02-2025,10:20:30\r\nTEST "
+           "USER\r\n\r\n0\r\n"
            "3\r\n";
 }
 
@@ -21,7 +22,9 @@ bool HasProblem(const ControlDatResult &r, const QString &part) {
     return part.isEmpty() && r.problems.isEmpty();
 }
 
-QString Problems(const ControlDatResult &r) { return r.error + QStringLiteral(" | ") + r.problems.join(" | "); }
+QString Problems(const ControlDatResult &r) {
+    return r.error + QStringLiteral(" | ") + r.problems.join(" | ");
+}
 
 } // namespace
 
@@ -64,17 +67,16 @@ void TestControlDat::readsRealPackets_data() {
     QTest::addColumn<QByteArray>("welcome");
     QTest::addColumn<QByteArray>("goodbye");
     QTest::newRow("vision3") << kPackets + "/vision3/VISION3/CONTROL.DAT" << QByteArray("VISION3")
-                             << QByteArray("00000") << QByteArray("testuser") << 2 << 0 << QByteArray("Email") << 1
-                             << QByteArray("General") << QByteArray("HELLO") << QByteArray("GOODBYE");
-    QTest::newRow("pcboard lower-case name") << kPackets + "/pcboard15-icyboard/control.dat" << QByteArray("UNNAMED")
-                                             << QByteArray("PCBOARD") << QByteArray("SYSOP") << 1 << 0
-                                             << QByteArray("Main Board") << 0 << QByteArray("Main Board")
-                                             << QByteArray("WELCOME") << QByteArray("LOGOFF");
-    QTest::newRow("synchronet LF only") << kPackets + "/synchronet-abutre2-partial/CONTROL.DAT"
-                                        << QByteArray("ABUTRE2") << QByteArray("0000") << QByteArray("Tremyen")
-                                        << 184 << 0 << QByteArray("E-mail") << 10004
-                                        << QByteArray("RSS Blog Avioes e Musicas") << QByteArray("HELLO")
-                                        << QByteArray("GOODBYE");
+                             << QByteArray("00000") << QByteArray("testuser") << 2 << 0 << QByteArray("Email")
+                             << 1 << QByteArray("General") << QByteArray("HELLO") << QByteArray("GOODBYE");
+    QTest::newRow("pcboard lower-case name")
+        << kPackets + "/pcboard15-icyboard/control.dat" << QByteArray("UNNAMED") << QByteArray("PCBOARD")
+        << QByteArray("SYSOP") << 1 << 0 << QByteArray("Main Board") << 0 << QByteArray("Main Board")
+        << QByteArray("WELCOME") << QByteArray("LOGOFF");
+    QTest::newRow("synchronet LF only")
+        << kPackets + "/synchronet-abutre2-partial/CONTROL.DAT" << QByteArray("ABUTRE2") << QByteArray("0000")
+        << QByteArray("Tremyen") << 184 << 0 << QByteArray("E-mail") << 10004
+        << QByteArray("RSS Blog Avioes e Musicas") << QByteArray("HELLO") << QByteArray("GOODBYE");
 }
 
 void TestControlDat::readsRealPackets() {
@@ -162,44 +164,45 @@ void TestControlDat::readsDamagedFiles_data() {
     const QByteArray pairs = "1\r\nGeneral\r\n7\r\nSeven\r\n";
     const QByteArray tail = "HELLO\r\nNEWS\r\nGOODBYE\r\n";
 
-    QTest::newRow("conformant") << head + "1\r\n" + pairs + tail << false << QList<int>{1, 7} << QByteArray("HELLO")
-                                << QString();
+    QTest::newRow("conformant") << head + "1\r\n" + pairs + tail << false << QList<int>{1, 7}
+                                << QByteArray("HELLO") << QString();
     QTest::newRow("empty file") << QByteArray() << true << QList<int>{} << QByteArray()
                                 << QString("CONTROL.DAT has 0 lines");
     QTest::newRow("ends at line 5") << QByteArray("A\r\nB\r\nC\r\nD\r\n0,ID\r\n") << true << QList<int>{}
                                     << QByteArray() << QString("CONTROL.DAT has 5 lines");
-    QTest::newRow("ends after line 11") << head + "0\r\n" << true << QList<int>{} << QByteArray()
-                                        << QString("lists no conference");
-    QTest::newRow("name line missing at the end") << head + "0\r\n4" << false << QList<int>{4} << QByteArray()
-                                                  << QString();
+    QTest::newRow("ends after line 11")
+        << head + "0\r\n"
+        << true << QList<int>{} << QByteArray() << QString("lists no conference");
+    QTest::newRow("name line missing at the end")
+        << head + "0\r\n4" << false << QList<int>{4} << QByteArray() << QString();
     QTest::newRow("count of 70000") << head + "70000\r\n" + pairs + tail << false << QList<int>{1, 7}
                                     << QByteArray("HELLO") << QString("announces 70001 conferences, 2 found");
     QTest::newRow("count abc") << head + "abc\r\n" + pairs + tail << false << QList<int>{1, 7}
-                               << QByteArray("HELLO") << QString("line 11: conference count \"abc\" is not a number");
-    QTest::newRow("count -1") << head + "-1\r\n" + pairs + tail << false << QList<int>{1, 7} << QByteArray("HELLO")
-                              << QString("conference count -1 is negative");
-    QTest::newRow("count smaller than list") << head + "0\r\n" + pairs + tail << false << QList<int>{1}
-                                             << QByteArray("7") << QString();
-    QTest::newRow("number 65000 skipped") << head + "2\r\n65000\r\nPseudo\r\n" + pairs + tail << false
-                                          << QList<int>{1, 7} << QByteArray("HELLO")
-                                          << QString("line 12: conference number 65000 is out of range");
-    QTest::newRow("number 70000 skipped") << head + "1\r\n70000\r\nBig\r\n7\r\nSeven\r\n" + tail << false
-                                          << QList<int>{7} << QByteArray("HELLO")
-                                          << QString("conference number 70000 is out of range");
+                               << QByteArray("HELLO")
+                               << QString("line 11: conference count \"abc\" is not a number");
+    QTest::newRow("count -1") << head + "-1\r\n" + pairs + tail << false << QList<int>{1, 7}
+                              << QByteArray("HELLO") << QString("conference count -1 is negative");
+    QTest::newRow("count smaller than list")
+        << head + "0\r\n" + pairs + tail << false << QList<int>{1} << QByteArray("7") << QString();
+    QTest::newRow("number 65000 skipped")
+        << head + "2\r\n65000\r\nPseudo\r\n" + pairs + tail << false << QList<int>{1, 7}
+        << QByteArray("HELLO") << QString("line 12: conference number 65000 is out of range");
+    QTest::newRow("number 70000 skipped")
+        << head + "1\r\n70000\r\nBig\r\n7\r\nSeven\r\n" + tail << false << QList<int>{7}
+        << QByteArray("HELLO") << QString("conference number 70000 is out of range");
     QTest::newRow("number with blanks") << head + "0\r\n  42 \r\nAnswer\r\n" + tail << false << QList<int>{42}
                                         << QByteArray("HELLO") << QString();
-    QTest::newRow("number line of text") << head + "1\r\n1\r\nGeneral\r\nHELLO\r\nNEWS\r\n" << false
-                                         << QList<int>{1} << QByteArray("HELLO")
+    QTest::newRow("number line of text") << head + "1\r\n1\r\nGeneral\r\nHELLO\r\nNEWS\r\n"
+                                         << false << QList<int>{1} << QByteArray("HELLO")
                                          << QString("line 14: conference number \"HELLO\" is not a number");
-    QTest::newRow("line of 300 characters") << QByteArray(300, 'x') + "\r\n" + head.mid(head.indexOf('\n') + 1)
-                                                   + "0\r\n1\r\nGeneral\r\n" + tail
-                                            << false << QList<int>{1} << QByteArray("HELLO")
-                                            << QString("line 1 is longer than 255 characters");
-    QTest::newRow("300-character name line") << head + "0\r\n1\r\n" + QByteArray(300, 'n') + "\r\n" + tail << false
-                                             << QList<int>{1} << QByteArray("HELLO")
-                                             << QString("line 13 is longer than 255 characters");
-    QTest::newRow("end-of-file mark") << head + "0\r\n1\r\nGeneral\r\nHELLO\r\n\x1A" + "2\r\nJunk\r\n" << false
-                                      << QList<int>{1} << QByteArray("HELLO") << QString();
+    QTest::newRow("line of 300 characters")
+        << QByteArray(300, 'x') + "\r\n" + head.mid(head.indexOf('\n') + 1) + "0\r\n1\r\nGeneral\r\n" + tail
+        << false << QList<int>{1} << QByteArray("HELLO") << QString("line 1 is longer than 255 characters");
+    QTest::newRow("300-character name line")
+        << head + "0\r\n1\r\n" + QByteArray(300, 'n') + "\r\n" + tail << false << QList<int>{1}
+        << QByteArray("HELLO") << QString("line 13 is longer than 255 characters");
+    QTest::newRow("end-of-file mark") << head + "0\r\n1\r\nGeneral\r\nHELLO\r\n\x1A" + "2\r\nJunk\r\n"
+                                      << false << QList<int>{1} << QByteArray("HELLO") << QString();
     QTest::newRow("NUL bytes") << head + "0\r\n1\r\n" + QByteArray("Gen\0ral\r\n", 9) + tail << false
                                << QList<int>{1} << QByteArray("HELLO") << QString();
 }
@@ -236,8 +239,9 @@ void TestControlDat::readsHeaderLines_data() {
     QTest::newRow("serial upper-cased and trimmed")
         << QByteArray(" abc1 , MYBBS ") << QByteArray("john") << QByteArray("ABC1") << QByteArray("MYBBS")
         << QByteArray("john");
-    QTest::newRow("second comma stays in the id") << QByteArray("1,AB,CD") << QByteArray("X") << QByteArray("1")
-                                                  << QByteArray("AB,CD") << QByteArray("X");
+    QTest::newRow("second comma stays in the id")
+        << QByteArray("1,AB,CD") << QByteArray("X") << QByteArray("1") << QByteArray("AB,CD")
+        << QByteArray("X");
     QTest::newRow("user cut to 25") << QByteArray("1,ID") << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123")
                                     << QByteArray("1") << QByteArray("ID")
                                     << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXY");
@@ -248,8 +252,8 @@ void TestControlDat::readsHeaderLines_data() {
 void TestControlDat::readsHeaderLines() {
     QFETCH(QByteArray, line5);
     QFETCH(QByteArray, line7);
-    const QByteArray data =
-        "Name\r\nCity\r\nPhone\r\nSysop\r\n" + line5 + "\r\nDate\r\n" + line7 + "\r\n\r\n0\r\n0\r\n0\r\n0\r\nMain\r\n";
+    const QByteArray data = "Name\r\nCity\r\nPhone\r\nSysop\r\n" + line5 + "\r\nDate\r\n" + line7 +
+                            "\r\n\r\n0\r\n0\r\n0\r\n0\r\nMain\r\n";
     const ControlDatResult r = ReadControlDat(data);
     QVERIFY(r.ok());
     QTEST(r.info.Serial, "serial");
@@ -283,29 +287,29 @@ void TestControlDat::keepsBbsIdAndTextFilesBare_data() {
     QTest::addColumn<QByteArray>("bbsId");
     QTest::addColumn<QByteArray>("welcome");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("plain") << QByteArray("ID") << QByteArray("HELLO") << QByteArray("ID") << QByteArray("HELLO")
-                           << QString();
+    QTest::newRow("plain") << QByteArray("ID") << QByteArray("HELLO") << QByteArray("ID")
+                           << QByteArray("HELLO") << QString();
     QTest::newRow("id with slashes") << QByteArray("../../x") << QByteArray("HELLO") << QByteArray(".._.._x")
                                      << QByteArray("HELLO") << QString("BBS id \"../../x\"");
     QTest::newRow("id of dots") << QByteArray("..") << QByteArray("HELLO") << QByteArray("__")
                                 << QByteArray("HELLO") << QString("BBS id \"..\"");
-    QTest::newRow("id with backslash and colon") << QByteArray("C:\\BBS") << QByteArray("HELLO")
-                                                 << QByteArray("C__BBS") << QByteArray("HELLO")
-                                                 << QString("not a plain file name");
+    QTest::newRow("id with backslash and colon")
+        << QByteArray("C:\\BBS") << QByteArray("HELLO") << QByteArray("C__BBS") << QByteArray("HELLO")
+        << QString("not a plain file name");
     QTest::newRow("welcome outside") << QByteArray("ID") << QByteArray("../../etc/passwd") << QByteArray("ID")
                                      << QByteArray() << QString("file name \"../../etc/passwd\"");
     QTest::newRow("welcome absolute") << QByteArray("ID") << QByteArray("/etc/passwd") << QByteArray("ID")
                                       << QByteArray() << QString("file name \"/etc/passwd\"");
-    QTest::newRow("welcome with blanks around") << QByteArray("ID") << QByteArray("  HELLO  ") << QByteArray("ID")
-                                                << QByteArray("HELLO") << QString();
+    QTest::newRow("welcome with blanks around") << QByteArray("ID") << QByteArray("  HELLO  ")
+                                                << QByteArray("ID") << QByteArray("HELLO") << QString();
 }
 
 void TestControlDat::keepsBbsIdAndTextFilesBare() {
     QFETCH(QByteArray, bbsIdLine);
     QFETCH(QByteArray, welcomeLine);
     QFETCH(QString, problem);
-    const QByteArray data = "N\r\nC\r\nP\r\nS\r\n0," + bbsIdLine + "\r\nD\r\nU\r\n\r\n0\r\n0\r\n0\r\n0\r\nMain\r\n" +
-                            welcomeLine + "\r\n";
+    const QByteArray data = "N\r\nC\r\nP\r\nS\r\n0," + bbsIdLine +
+                            "\r\nD\r\nU\r\n\r\n0\r\n0\r\n0\r\n0\r\nMain\r\n" + welcomeLine + "\r\n";
     const ControlDatResult r = ReadControlDat(data);
     QVERIFY(r.ok());
     QTEST(r.info.BbsId, "bbsId");
@@ -371,8 +375,9 @@ void TestControlDat::roundTripsWrittenForm() {
 
 void TestControlDat::writesNewPacketForm() {
     const QByteArray text = NewPacketControlDat("MYBBS", "JANE USER");
-    QCOMPARE(text, QByteArray("Unknown BBS\r\n\r\n\r\n\r\n111111,MYBBS\r\n00-00-1900,12:12:12\r\nJANE USER\r\n\r\n"
-                              "0\r\n0\r\n0\r\n0\r\nMain Board\r\n"));
+    QCOMPARE(text,
+             QByteArray("Unknown BBS\r\n\r\n\r\n\r\n111111,MYBBS\r\n00-00-1900,12:12:12\r\nJANE USER\r\n\r\n"
+                        "0\r\n0\r\n0\r\n0\r\nMain Board\r\n"));
     const ControlDatResult r = ReadControlDat(text);
     QVERIFY(r.ok());
     QCOMPARE(r.info.BbsId, QByteArray("MYBBS"));
@@ -388,15 +393,17 @@ void TestControlDat::makesConferenceTableNames_data() {
     QTest::addColumn<bool>("longNames");
     QTest::addColumn<QByteArray>("name");
     QTest::newRow("short fits") << QByteArray("General") << false << QByteArray("General");
-    QTest::newRow("30 characters cut to 13") << QByteArray("Programming Languages Section!") << false
-                                             << QByteArray("Programming L");
+    QTest::newRow("30 characters cut to 13")
+        << QByteArray("Programming Languages Section!") << false << QByteArray("Programming L");
     QTest::newRow("30 characters with long names") << QByteArray("Programming Languages Section!") << true
                                                    << QByteArray("Programming Languages Section!");
     QTest::newRow("long names cut at 100") << QByteArray(120, 'L') << true << QByteArray(100, 'L');
     QTest::newRow("blanks become Blank") << QByteArray("     ") << true << QByteArray("Blank");
     QTest::newRow("empty becomes Blank") << QByteArray() << false << QByteArray("Blank");
-    QTest::newRow("control characters trimmed") << QByteArray("\x01\tName\x7F\x1B") << true << QByteArray("Name");
-    QTest::newRow("cut before trimming") << QByteArray("   General Discussion") << false << QByteArray("General Di");
+    QTest::newRow("control characters trimmed")
+        << QByteArray("\x01\tName\x7F\x1B") << true << QByteArray("Name");
+    QTest::newRow("cut before trimming")
+        << QByteArray("   General Discussion") << false << QByteArray("General Di");
     QTest::newRow("CP437 letters kept") << QByteArray("\x84rger \xE1") << true << QByteArray("\x84rger \xE1");
 }
 
@@ -411,7 +418,9 @@ void TestControlDat::tellsBareFileNames_data() {
     QTest::addColumn<bool>("bare");
     QTest::newRow("plain") << QByteArray("HELLO") << true;
     QTest::newRow("extension") << QByteArray("BLT-0.1") << true;
-    QTest::newRow("CP437") << QByteArray("\x81" "ber.txt") << true;
+    QTest::newRow("CP437") << QByteArray("\x81"
+                                         "ber.txt")
+                           << true;
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("dot") << QByteArray(".") << false;
     QTest::newRow("dot dot") << QByteArray("..") << false;

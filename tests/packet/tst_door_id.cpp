@@ -27,8 +27,8 @@ void TestDoorId::readsRealDoorFiles_data() {
     QTest::addColumn<QByteArray>("door");
     QTest::addColumn<QByteArray>("controlName");
     QTest::addColumn<QList<QByteArray>>("freeText");
-    QTest::newRow("synchronet") << kPackets + "/synchronet-abutre2-partial/DOOR.ID" << QByteArray("SYNCHRONET")
-                                << QByteArray("SBBS") << QList<QByteArray>{};
+    QTest::newRow("synchronet") << kPackets + "/synchronet-abutre2-partial/DOOR.ID"
+                                << QByteArray("SYNCHRONET") << QByteArray("SBBS") << QList<QByteArray>{};
     QTest::newRow("vision3") << kPackets + "/vision3/VISION3/DOOR.ID" << QByteArray("VISION/3")
                              << QByteArray("VISION3") << QList<QByteArray>{};
     QTest::newRow("one free-text line") << kPackets + "/qwknet-synthetic/DEMO1/DOOR.ID" << QByteArray()
@@ -65,11 +65,12 @@ void TestDoorId::readsKeyLines_data() {
                                << QByteArray("CTL");
     QTest::newRow("blanks and tabs") << QByteArray("  door \t=\t My Door  \r\n controlname = x y \r\n")
                                      << QByteArray("MY DOOR") << QByteArray("X Y");
-    QTest::newRow("LF only") << QByteArray("DOOR = A\nCONTROLNAME = B\n") << QByteArray("A") << QByteArray("B");
-    QTest::newRow("second equals sign ends the value") << QByteArray("DOOR = a=b\r\nCONTROLNAME = c = d\r\n")
-                                                       << QByteArray("A") << QByteArray("C");
-    QTest::newRow("without CONTROLNAME") << QByteArray("DOOR = Lonely\r\nVERSION = 1\r\n") << QByteArray("LONELY")
-                                         << QByteArray();
+    QTest::newRow("LF only") << QByteArray("DOOR = A\nCONTROLNAME = B\n") << QByteArray("A")
+                             << QByteArray("B");
+    QTest::newRow("second equals sign ends the value")
+        << QByteArray("DOOR = a=b\r\nCONTROLNAME = c = d\r\n") << QByteArray("A") << QByteArray("C");
+    QTest::newRow("without CONTROLNAME")
+        << QByteArray("DOOR = Lonely\r\nVERSION = 1\r\n") << QByteArray("LONELY") << QByteArray();
     QTest::newRow("DOOR after CONTROLNAME is not read")
         << QByteArray("CONTROLNAME = CTL\r\nDOOR = Late\r\n") << QByteArray() << QByteArray("CTL");
     QTest::newRow("later DOOR before CONTROLNAME replaces")
@@ -77,10 +78,11 @@ void TestDoorId::readsKeyLines_data() {
         << QByteArray("SECOND") << QByteArray("C");
     QTest::newRow("empty value") << QByteArray("DOOR =\r\nCONTROLNAME =\r\n") << QByteArray() << QByteArray();
     QTest::newRow("empty file") << QByteArray() << QByteArray() << QByteArray();
-    QTest::newRow("end-of-file mark") << QByteArray("DOOR = D\r\n\x1A" "CONTROLNAME = Gone\r\n") << QByteArray("D")
-                                      << QByteArray();
-    QTest::newRow("key without blanks only") << QByteArray("= value\r\nCONTROLNAME = Z\r\n") << QByteArray()
-                                             << QByteArray("Z");
+    QTest::newRow("end-of-file mark") << QByteArray("DOOR = D\r\n\x1A"
+                                                    "CONTROLNAME = Gone\r\n")
+                                      << QByteArray("D") << QByteArray();
+    QTest::newRow("key without blanks only")
+        << QByteArray("= value\r\nCONTROLNAME = Z\r\n") << QByteArray() << QByteArray("Z");
     QTest::newRow("300-character line is cut") << QByteArray("DOOR = ") + QByteArray(300, 'd') + "\r\n"
                                                << QByteArray(248, 'D') << QByteArray();
 }
@@ -107,12 +109,15 @@ void TestDoorId::missingFileIsEmpty() {
 }
 
 void TestDoorId::roundTripsWrittenForm() {
-    const QList<DoorId::Entry> entries = {
-        {"DOOR", "Ravlen Demo"}, {"VERSION", "1.0"}, {"CONTROLNAME", "DEMOCTL"}, {"CONTROLTYPE", "ADD"},
-        {"CONTROLTYPE", "DROP"}};
+    const QList<DoorId::Entry> entries = {{"DOOR", "Ravlen Demo"},
+                                          {"VERSION", "1.0"},
+                                          {"CONTROLNAME", "DEMOCTL"},
+                                          {"CONTROLTYPE", "ADD"},
+                                          {"CONTROLTYPE", "DROP"}};
     const QByteArray text = FormatDoorId(entries);
-    QCOMPARE(text, QByteArray("DOOR = Ravlen Demo\r\nVERSION = 1.0\r\nCONTROLNAME = DEMOCTL\r\nCONTROLTYPE = ADD\r\n"
-                              "CONTROLTYPE = DROP\r\n"));
+    QCOMPARE(text, QByteArray(
+                       "DOOR = Ravlen Demo\r\nVERSION = 1.0\r\nCONTROLNAME = DEMOCTL\r\nCONTROLTYPE = ADD\r\n"
+                       "CONTROLTYPE = DROP\r\n"));
     const DoorId door = ReadDoorId(text);
     QCOMPARE(door.Door, QByteArray("RAVLEN DEMO"));
     QCOMPARE(door.ControlName, QByteArray("DEMOCTL"));

@@ -37,7 +37,8 @@ PacketFixture ThreeMessages() {
     PacketFixture f;
     f.AddConference(1, "General");
     f.AddMessage({.Conference = 1, .To = "ALL", .From = "ONE", .Subject = "first", .Text = "short"});
-    f.AddMessage({.Conference = 1, .To = "ALL", .From = "TWO", .Subject = "second", .Text = QByteArray(300, 'x')});
+    f.AddMessage(
+        {.Conference = 1, .To = "ALL", .From = "TWO", .Subject = "second", .Text = QByteArray(300, 'x')});
     f.AddMessage({.Conference = 1, .To = "ALL", .From = "THREE", .Subject = "third", .Text = "last"});
     return f;
 }
@@ -84,7 +85,8 @@ void TestMessagesDat::scansRealPackets_data() {
     QTest::addColumn<QList<qint64>>("blocks");
     QTest::newRow("vision3") << kPackets + "/vision3/VISION3/MESSAGES.DAT" << QList<qint64>{2, 4};
     QTest::newRow("pcboard") << kPackets + "/pcboard15-icyboard/messages.dat" << QList<qint64>{2};
-    QTest::newRow("NUL padded") << kPackets + "/qwknet-synthetic/MULTICNF/MESSAGES.DAT" << QList<qint64>{2, 4, 6};
+    QTest::newRow("NUL padded") << kPackets + "/qwknet-synthetic/MULTICNF/MESSAGES.DAT"
+                                << QList<qint64>{2, 4, 6};
 }
 
 void TestMessagesDat::scansRealPackets() {
@@ -133,12 +135,13 @@ void TestMessagesDat::endsScanAtUntrustedBlocks_data() {
     QTest::addColumn<QString>("problem");
     QTest::newRow("zero") << QByteArray("0") << "message at block 4: block count is 0";
     QTest::newRow("negative") << QByteArray("-3") << "message at block 4: block count -3 is negative";
-    QTest::newRow("not a number") << QByteArray("abc") << "message at block 4: block count \"abc\" is not a number";
+    QTest::newRow("not a number") << QByteArray("abc")
+                                  << "message at block 4: block count \"abc\" is not a number";
     QTest::newRow("blank") << QByteArray("") << "message at block 4: block count \"\" is not a number";
     QTest::newRow("past the end") << QByteArray("999999")
                                   << "message at block 4 claims 999999 blocks, the file holds 6 from there";
-    QTest::newRow("one past the end") << QByteArray("7")
-                                      << "message at block 4 claims 7 blocks, the file holds 6 from there";
+    QTest::newRow("one past the end")
+        << QByteArray("7") << "message at block 4 claims 7 blocks, the file holds 6 from there";
 }
 
 void TestMessagesDat::endsScanAtUntrustedBlocks() {
@@ -212,11 +215,17 @@ void TestMessagesDat::readsTextOnlyWithinTheFile() {
 void TestMessagesDat::encodesLineEnds_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("encoded");
-    QTest::newRow("two lines") << QByteArray("a\nb") << QByteArray("a\xE3" "b\xE3");
-    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\xE3" "b\xE3");
+    QTest::newRow("two lines") << QByteArray("a\nb")
+                               << QByteArray("a\xE3"
+                                             "b\xE3");
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n")
+                           << QByteArray("a\xE3"
+                                         "b\xE3");
     QTest::newRow("empty") << QByteArray() << QByteArray();
     QTest::newRow("empty line") << QByteArray("\n") << QByteArray("\xE3");
-    QTest::newRow("blank lines kept") << QByteArray("a\n\n\nb\n") << QByteArray("a\xE3\xE3\xE3" "b\xE3");
+    QTest::newRow("blank lines kept") << QByteArray("a\n\n\nb\n")
+                                      << QByteArray("a\xE3\xE3\xE3"
+                                                    "b\xE3");
     QTest::newRow("CP437 kept") << QByteArray("\xB0\xB1\xDB\n") << QByteArray("\xB0\xB1\xDB\xE3");
 }
 
@@ -314,7 +323,8 @@ void TestMessagesDat::writesReplyIndex() {
     QString error;
     QVERIFY2(WriteIndexFile(path, scan.HeaderBlocks, &error), qPrintable(error));
     const QByteArray written = ReadAll(path);
-    QCOMPARE(written.toHex(), QByteArray("0000008220000000832000000084" "20"));
+    QCOMPARE(written.toHex(), QByteArray("0000008220000000832000000084"
+                                         "20"));
     QList<qint32> back;
     for (const NdxRecord &r : ReadNdx(written).records)
         back.append(r.Block);

@@ -19,7 +19,9 @@ QByteArray ReadAll(const QString &path) {
     return f.readAll();
 }
 
-QStringList Names(const QString &dir) { return QDir(dir).entryList(QDir::Files, QDir::Name); }
+QStringList Names(const QString &dir) {
+    return QDir(dir).entryList(QDir::Files, QDir::Name);
+}
 
 QList<qint32> IndexBlocks(const QString &path) {
     QList<qint32> blocks;
@@ -48,7 +50,11 @@ PacketFixture SmallPacket() {
                   .Subject = "Re: Hello",
                   .RefNumber = 101,
                   .Text = QByteArray(200, 'z')});
-    f.AddMessage({.Conference = 1234, .Number = 7, .To = " test user ", .From = "ALICE", .Private = true,
+    f.AddMessage({.Conference = 1234,
+                  .Number = 7,
+                  .To = " test user ",
+                  .From = "ALICE",
+                  .Private = true,
                   .Text = "secret"});
     f.AddMessage({.Conference = 1234, .Number = 8, .To = "ALL", .From = "BOB", .Text = "public"});
     return f;
@@ -147,7 +153,8 @@ void TestPacketWriter::writesDoorTextAsBlockOne() {
     f.SetDoorText("Produced by the test door");
     const QString dir = f.WriteTemp();
     QVERIFY(!dir.isEmpty());
-    QCOMPARE(ReadAll(dir + "/MESSAGES.DAT").left(128), QByteArray("Produced by the test door").leftJustified(128));
+    QCOMPARE(ReadAll(dir + "/MESSAGES.DAT").left(128),
+             QByteArray("Produced by the test door").leftJustified(128));
 }
 
 void TestPacketWriter::writesIndexesForConferencesAndUser() {
@@ -178,23 +185,23 @@ void TestPacketWriter::laysOutTraps_data() {
     QTest::addColumn<QString>("trap");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<char>("padding");
-    QTest::newRow("as doors write") << "" << QStringList{"001.NDX", "1234.NDX", "CONTROL.DAT", "MESSAGES.DAT",
-                                                          "PERSONAL.NDX"}
+    QTest::newRow("as doors write") << ""
+                                    << QStringList{"001.NDX", "1234.NDX", "CONTROL.DAT", "MESSAGES.DAT",
+                                                   "PERSONAL.NDX"}
                                     << ' ';
     QTest::newRow("no index files") << "noIndexes" << QStringList{"CONTROL.DAT", "MESSAGES.DAT"} << ' ';
-    QTest::newRow("four-digit names") << "fourDigits"
-                                      << QStringList{"0001.NDX", "1234.NDX", "CONTROL.DAT", "MESSAGES.DAT",
-                                                     "PERSONAL.NDX"}
-                                      << ' ';
-    QTest::newRow("NUL padding") << "nul" << QStringList{"001.NDX", "1234.NDX", "CONTROL.DAT", "MESSAGES.DAT",
-                                                          "PERSONAL.NDX"}
+    QTest::newRow("four-digit names")
+        << "fourDigits" << QStringList{"0001.NDX", "1234.NDX", "CONTROL.DAT", "MESSAGES.DAT", "PERSONAL.NDX"}
+        << ' ';
+    QTest::newRow("NUL padding") << "nul"
+                                 << QStringList{"001.NDX", "1234.NDX", "CONTROL.DAT", "MESSAGES.DAT",
+                                                "PERSONAL.NDX"}
                                  << '\0';
-    QTest::newRow("lower-case names") << "lower"
-                                      << QStringList{"001.ndx", "1234.ndx", "control.dat", "messages.dat",
-                                                     "personal.ndx"}
-                                      << ' ';
-    QTest::newRow("file left out") << "noPersonal" << QStringList{"001.NDX", "1234.NDX", "CONTROL.DAT",
-                                                                    "MESSAGES.DAT"}
+    QTest::newRow("lower-case names")
+        << "lower" << QStringList{"001.ndx", "1234.ndx", "control.dat", "messages.dat", "personal.ndx"}
+        << ' ';
+    QTest::newRow("file left out") << "noPersonal"
+                                   << QStringList{"001.NDX", "1234.NDX", "CONTROL.DAT", "MESSAGES.DAT"}
                                    << ' ';
 }
 
@@ -254,11 +261,16 @@ void TestPacketWriter::pointsIndexRecordsAnywhere_data() {
     QTest::addColumn<int>("conference");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("where");
-    QTest::newRow("block 0") << 1 << "001.NDX" << "zero";
-    QTest::newRow("block 1, the door text") << 1 << "001.NDX" << "one";
-    QTest::newRow("past the end") << 1234 << "1234.NDX" << "end";
-    QTest::newRow("conference without messages") << 9 << "009.NDX" << "end";
-    QTest::newRow("personal") << 65000 << "PERSONAL.NDX" << "one";
+    QTest::newRow("block 0") << 1 << "001.NDX"
+                             << "zero";
+    QTest::newRow("block 1, the door text") << 1 << "001.NDX"
+                                            << "one";
+    QTest::newRow("past the end") << 1234 << "1234.NDX"
+                                  << "end";
+    QTest::newRow("conference without messages") << 9 << "009.NDX"
+                                                 << "end";
+    QTest::newRow("personal") << 65000 << "PERSONAL.NDX"
+                              << "one";
 }
 
 void TestPacketWriter::pointsIndexRecordsAnywhere() {

@@ -56,8 +56,8 @@ void TestQwkHeader::readsRealHeaders_data() {
     QTest::addColumn<QByteArray>("netTag");
     // Left-justified number, status "%", NUL net tag.
     QTest::newRow("pcboard") << kPcboard << 2 << QByteArray("%") << qint64(5) << QByteArray("04-07-24")
-                             << QByteArray("ALL") << QByteArray("SYSOP") << QByteArray("test") << qint64(2) << 0
-                             << QByteArray(1, '\0');
+                             << QByteArray("ALL") << QByteArray("SYSOP") << QByteArray("test") << qint64(2)
+                             << 0 << QByteArray(1, '\0');
     // Right-justified number.
     QTest::newRow("vision3 first") << kVision << 2 << QByteArray(" ") << qint64(1) << QByteArray("03-05-26")
                                    << QByteArray("TestUser") << QByteArray("SysOp") << QByteArray("Welcome")

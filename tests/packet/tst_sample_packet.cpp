@@ -179,7 +179,8 @@ void TestSamplePacket::holdsPersonalMail() {
 void TestSamplePacket::holdsReplyChain() {
     QMap<qint64, qint64> refOf;
     for (const ScannedMessage &m : scan_.Messages)
-        refOf.insert(ReadNumberField(m.Header.Number).value_or(0), ReadNumberField(m.Header.RefNumber).value_or(0));
+        refOf.insert(ReadNumberField(m.Header.Number).value_or(0),
+                     ReadNumberField(m.Header.RefNumber).value_or(0));
     int longest = 0;
     for (auto it = refOf.cbegin(); it != refOf.cend(); ++it) {
         int length = 1;
@@ -195,7 +196,8 @@ void TestSamplePacket::holdsColourCodesAndAnsiWelcome() {
     QVERIFY(messages.open(QIODevice::ReadOnly));
     bool colourCodes = false;
     for (const ScannedMessage &m : scan_.Messages)
-        colourCodes = colourCodes || ReadMessageText(messages, m.Block, m.Blocks).contains("@X0FHello @X0Eworld");
+        colourCodes =
+            colourCodes || ReadMessageText(messages, m.Block, m.Blocks).contains("@X0FHello @X0Eworld");
     QVERIFY(colourCodes);
 
     const QByteArray welcomeName = control_.info.TextFiles.value(ControlInfo::kWelcomeEntry);

@@ -124,7 +124,9 @@ QString PacketFixture::LaidOutName(const QString &name) const {
     return layout_.LowerCaseNames ? name.toLower() : name;
 }
 
-QList<qint64> PacketFixture::HeaderBlocks() const { return PacketWriter(content_, layout_).HeaderBlocks(); }
+QList<qint64> PacketFixture::HeaderBlocks() const {
+    return PacketWriter(content_, layout_).HeaderBlocks();
+}
 
 qint64 PacketFixture::BlockCount() const {
     const QList<qint64> headers = HeaderBlocks();
@@ -154,7 +156,8 @@ QList<PacketFile> PacketFixture::Files() const {
     for (const auto &[conference, block] : extraRecords_) {
         const QString name = LaidOutName(NdxFileName(conference, layout_.NdxDigits));
         const QByteArray record = NdxRecord{block, NdxRecord::kSpareValue}.ToBytes();
-        auto it = std::find_if(files.begin(), files.end(), [&](const PacketFile &f) { return f.Name == name; });
+        auto it =
+            std::find_if(files.begin(), files.end(), [&](const PacketFile &f) { return f.Name == name; });
         if (it == files.end())
             files.append({name, record});
         else

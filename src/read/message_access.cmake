@@ -1,0 +1,4 @@
+# Message access, message lists and read marks (Qt::Core only).
+list(APPEND RAVLEN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/read_marks.cpp
+)

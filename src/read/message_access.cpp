@@ -1,0 +1,141 @@
+#include "read/message_access.h"
+
+#include "packet/conf_table.h"
+#include "packet/messages_dat.h"
+#include "packet/ndx_record.h"
+#include "platform/code_page.h"
+#include "platform/file_lookup.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Index files are read in pieces of whole records.
+constexpr qint64 kIndexPiece = NdxRecord::kSize * 8192;
+
+bool IsIndexFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+} // namespace
+
+MessageSource MessageSource::Of(const PacketState &packet, const QString &workDir) {
+    return {workDir, packet.Messages.get(), packet.Replies.get()};
+}
+
+QString IndexFileName(const QString &workDir, quint16 conference) {
+    const QString wanted = conference == kPersonalConference ? kPersonalNdxName : NdxFileName(conference);
+    const QString found = FindFileNoCase(workDir, wanted);
+    if (IsIndexFile(found))
+        return QFileInfo(found).fileName();
+    if (conference != kPersonalConference) {
+        const QString fourDigits = FindFileNoCase(workDir, NdxFileName(conference, 4));
+        if (IsIndexFile(fourDigits))
+            return QFileInfo(fourDigits).fileName();
+    }
+    return wanted;
+}
+
+QList<qint32> ReadIndexBlocks(const QString &indexPath) {
+    QList<qint32> blocks;
+    QFile file(indexPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return blocks;
+    blocks.reserve(qsizetype(file.size() / NdxRecord::kSize));
+    for (;;) {
+        const QByteArray piece = file.read(kIndexPiece);
+        const qsizetype whole = piece.size() - piece.size() % NdxRecord::kSize;
+        for (qsizetype at = 0; at < whole; at += NdxRecord::kSize) {
+            const qint32 b = MbfToLong(QByteArrayView(piece).sliced(at + NdxRecord::kBlockOffset, 4));
+            blocks.append(b >= 1 ? b - 1 : -1);
+        }
+        if (piece.size() < kIndexPiece)
+            break;
+    }
+    return blocks;
+}
+
+std::optional<QwkHeader> ReadHeader(QIODevice &file, qint32 block) {
+    // Block 0 is never a message; ReadHeaderBlock counts from 1 and checks the file's size.
+    if (block < 1)
+        return std::nullopt;
+    return ReadHeaderBlock(file, qint64(block) + 1);
+}
+
+std::optional<QwkHeader> ReadHeader(const MessageSource &source, qint32 block, bool replies) {
+    QIODevice *file = source.FileFor(replies);
+    if (!file || !file->isOpen())
+        return std::nullopt;
+    return ReadHeader(*file, block);
+}
+
+QByteArray ReferenceNumber(const QwkHeader &header) { return TrimField(header.RefNumber); }
+
+MessageTextReader::MessageTextReader(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert)
+    : File(file), Next(qint64(headerBlock) + 1), Convert(convert) {
+    const qint64 size = file.size();
+    const qint64 inFile = (size + kBlockSize - 1) / kBlockSize; // a last block cut short still counts
+    End = headerBlock < 1 || blocks < 2 ? Next : qMin(qint64(headerBlock) + blocks, inFile);
+}
+
+bool MessageTextReader::ReadTextBlock() {
+    if (AtEnd())
+        return false;
+    if (!File.seek(Next * kBlockSize)) {
+        End = Next;
+        return false;
+    }
+    QByteArray block = File.read(kBlockSize);
+    if (block.isEmpty()) {
+        End = Next;
+        return false;
+    }
+    ++Next;
+    if (Convert) {
+        const QByteArray converted = OemToAnsi(block);
+        for (qsizetype i = 0; i < block.size(); ++i)
+            if (block[i] != kLineEnd)
+                block[i] = converted[i];
+    }
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = block.indexOf(kLineEnd, start);
+        if (end < 0)
+            break;
+        Carry.append(block.constData() + start, end - start);
+        Lines.append(Carry);
+        Carry.clear();
+        start = end + 1;
+    }
+    Carry.append(block.constData() + start, block.size() - start);
+    return true;
+}
+
+QList<QByteArray> MessageTextReader::TakeLines() {
+    QList<QByteArray> out;
+    out.swap(Lines);
+    return out;
+}
+
+QByteArray MessageTextReader::Rest() const {
+    qsizetype end = Carry.size();
+    while (end > 0 && (Carry[end - 1] == ' ' || Carry[end - 1] == '\0'))
+        --end;
+    return Carry.first(end);
+}
+
+QList<QByteArray> ReadMessageLines(const MessageSource &source, qint32 block, bool replies, bool convert) {
+    const std::optional<QwkHeader> header = ReadHeader(source, block, replies);
+    if (!header)
+        return {};
+    const BlocksField blocks = ReadBlocksField(header->Blocks);
+    if (!blocks.IsValid())
+        return {};
+    MessageTextReader reader(*source.FileFor(replies), block, blocks.count, convert);
+    QList<QByteArray> lines;
+    while (reader.ReadTextBlock())
+        lines += reader.TakeLines();
+    const QByteArray rest = reader.Rest();
+    if (!rest.isEmpty())
+        lines.append(rest);
+    return lines;
+}
