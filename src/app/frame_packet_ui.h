@@ -3,7 +3,9 @@
 #include "app/main_frame.h"
 #include "app/mdi_child.h"
 #include "packet/packet_ui.h"
+#include "platform/private_message.h"
 #include "res/command_ids.h"
+#include "res/message_ids.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -23,6 +25,7 @@ public:
                                             QStringLiteral("Mail packets (*.qw? *.QW?);;All files (*)"));
     }
     void OpenConferenceList() override { Frame.RunCommand(cm_ConferenceList); }
+    void RefreshConferenceList() override { SendPrivateMessage(&Frame, pm_RefreshConfList); }
     void CloseChildren(bool confListToo) override {
         for (QMdiSubWindow *sub : Frame.MdiArea()->subWindowList()) {
             auto *child = qobject_cast<TMdiChild *>(sub->widget());

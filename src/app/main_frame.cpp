@@ -4,9 +4,11 @@
 #include "app/frame_packet_ui.h"
 #include "app/frame_status_line.h"
 #include "app/mdi_child.h"
+#include "app/toolbar.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "config/sounds.h"
+#include "packet/conf_list_window.h"
 #include "packet/packet_session.h"
 #include "platform/help.h"
 #include "platform/log_font_qfont.h"
@@ -30,7 +32,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 constexpr int kTickMs = 60000;
@@ -38,6 +39,48 @@ constexpr int kResourceMs = 2000;
 constexpr int kGeneralHint = 9999;
 constexpr int kHintPad = 128;
 } // namespace
+
+// The frame's client area: toolbar strip on top, status line at the bottom, the MDI area between.
+class TFrameClient : public QWidget {
+public:
+    using QWidget::QWidget;
+    QMdiArea *Mdi = nullptr;
+    TFrameStatusLine *Status = nullptr;
+    TToolBar *Toolbar = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *) override { Arrange(); }
+
+public:
+    void Arrange() {
+        QRect free = rect();
+        if (Status) {
+            Status->setGeometry(0, height() - TFrameStatusLine::kHeight, width(), TFrameStatusLine::kHeight);
+            free.setBottom(free.bottom() - TFrameStatusLine::kHeight);
+        }
+        if (Toolbar)
+            free = Toolbar->Layout(free);
+        if (Mdi)
+            Mdi->setGeometry(free);
+    }
+};
+
+QString ToolbarResourceName(const QString &type, int screenWidth) {
+    switch (type.isEmpty() ? 0 : type.at(0).toUpper().unicode()) {
+    case 'K':
+        return QStringLiteral("DazuroToolbar");
+    case 'M':
+        return QStringLiteral("MonoToolbar");
+    case 'N':
+        return {};
+    case 'S':
+        return QStringLiteral("Toolbar_1");
+    case 'L':
+        return QStringLiteral("Toolbar_2");
+    default:
+        return screenWidth < 800 ? QStringLiteral("Toolbar_1") : QStringLiteral("Toolbar_2");
+    }
+}
 
 TMainFrame::TMainFrame(AppState &state, const QStringList &args, QWidget *parent)
     : QMainWindow(parent), App(state), RawArgs(args) {
@@ -56,21 +99,32 @@ void TMainFrame::Construct() {
     App.AppClosing = false;
     CfgExisted = ReadSettings(App);
 
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *central = new TFrameClient(this);
     Mdi = new QMdiArea(central);
     Mdi->setBackground(palette().brush(QPalette::Dark));
     Mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    layout->addWidget(Mdi, 1);
     Status = new TFrameStatusLine(central);
-    layout->addWidget(Status);
     Status->setVisible(App.Cfg.UseStatusBar);
+    central->Mdi = Mdi;
+    central->Status = App.Cfg.UseStatusBar ? Status : nullptr;
     setCentralWidget(central);
 
     BuildActions();
+    const QString toolbar = ToolbarResourceName(App.Cfg.ToolbarType, screen() ? screen()->size().width() : 1024);
+    if (!toolbar.isEmpty()) {
+        auto *bar = new TToolBar(
+            central, toolbar, [this](int id) { RunCommand(id); }, TToolBar::PostHintsTo(this));
+        if (bar->IsValid()) {
+            bar->FollowActions([this](int id) { return Actions.value(id); });
+            bar->Arrange();
+            bar->show();
+            Toolbar = bar;
+            central->Toolbar = bar;
+        } else {
+            delete bar;  // the frame works on without its toolbar
+        }
+    }
     connect(Mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
         if (!w)
             SetCommandContext(CommandContext::Frame);
@@ -259,6 +313,10 @@ void TMainFrame::RunCommand(int id) {
         return;
     case cm_SaveReplies:
         CmSaveReplies();
+        return;
+    case cm_ConferenceList:
+        if (Session)
+            ShowConferenceList(*this, *Session);
         return;
     case 107:
         return;
@@ -449,6 +507,9 @@ qintptr TMainFrame::HandleMessage(PrivateMessage &m) {
     case pm_AnsiContext:
         SetCommandContext(CommandContext::Ansi);
         return 0;
+    case pm_OpenReader:
+        PacketUiImpl->OpenReader(int(m.wParam), qint32(m.lParam));
+        return 0;
     case pm_FindReader:
         for (TMdiChild *child : Children())
             if (child->ClassName() == QLatin1String("ReadMsg") &&
@@ -537,12 +598,17 @@ bool TMainFrame::CanClose() {
 }
 
 void TMainFrame::closeEvent(QCloseEvent *e) {
+    // Leaving closes the packet itself, so the conference list goes without asking for command 103.
+    const bool closeConfList = App.Run.CloseConfList;
+    App.Run.CloseConfList = true;
     for (TMdiChild *child : Children())
         if (!child->CanClose()) {
+            App.Run.CloseConfList = closeConfList;
             e->ignore();
             return;
         }
     if (!CanClose()) {
+        App.Run.CloseConfList = closeConfList;
         e->ignore();
         return;
     }

@@ -15,6 +15,10 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class TFrameStatusLine;
+class TToolBar;
+
+// The toolbar resource ToolbarType chooses, by its first letter; empty for none.
+QString ToolbarResourceName(const QString &type, int screenWidth);
 class TMdiChild;
 class PrivateMessage;
 
@@ -29,6 +33,7 @@ public:
     AppState &State() { return App; }
     QMdiArea *MdiArea() const { return Mdi; }
     TFrameStatusLine *StatusLine() const { return Status; }
+    TToolBar *ToolBar() const { return Toolbar; }
     QAction *Action(int id) const { return Actions.value(id); }
     const CommandLine &Arguments() const { return Args; }
 
@@ -97,6 +102,7 @@ private:
     CommandLine Args;
     QMdiArea *Mdi = nullptr;
     TFrameStatusLine *Status = nullptr;
+    TToolBar *Toolbar = nullptr;
     QMenu *WindowMenu = nullptr;
     QHash<int, QAction *> Actions;
     QHash<int, bool> Wanted;  // enable state asked for, before the not-built-yet rule

@@ -203,6 +203,7 @@ struct RunState {
     bool HasBulletins = false;
     bool Closing = false;
     bool CloseConfList = false;
+    bool ShowAllConfs = false; // the conference list shows conferences without messages too
     int InsertMode = 1;
     int CharHeight = 0;
     int CharWidth = 0;

@@ -5,7 +5,6 @@
 #include "read/owner_draw_delegate.h"
 
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QListView>
 
 namespace {

@@ -67,11 +67,11 @@ public:
     qsizetype IndexOfBlock(qint32 block) const;
 
 private:
-    void RebuildLookup();
-
     int Mode = kSortByNumber;
     QList<MessageEntry> Entries;
-    QHash<qint32, qsizetype> ByBlock;
+    // Block to place, made on first use after a change.
+    mutable QHash<qint32, qsizetype> ByBlock;
+    mutable bool LookupValid = false;
 };
 
 // Whether the entry carries a read mark; a reply never does.

@@ -21,7 +21,7 @@ qint32 PercentOf(qint64 part, qint64 total) {
     if (total <= 0)
         return 0;
     const qint64 rounded = (part * 200 + total) / (total * 2);
-    return qint32(qBound<qint64>(0, rounded, 100));
+    return qint32(qBound(qint64(0), rounded, qint64(100)));
 }
 
 } // namespace

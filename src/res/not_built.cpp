@@ -12,7 +12,6 @@ const QList<int> kNotBuiltYet = {
     106, 108, 109,                      // new packet, re-open replies, copy pointer file
     201,                                // reader: spare
     222,                                // attachment window: copy
-    304, 305,                           // conference list: add and drop requests
     401, 402, 403, 404, 405, 406, 407,  // packet text files and BBS information
     501, 502, 503, 504, 505, 506, 507,  // reading, replying, search, export
     508, 509, 510, 511,                 // conferences, ANSI view, attachments
@@ -23,8 +22,8 @@ const QList<int> kNotBuiltYet = {
     594, 595, 598,                      // ANSI viewer; editor typing mode
     604, 606, 611, 612, 613, 616,       // pick lists, packet options, user texts, dictionaries, settings
     645, 654, 660, 680, 681, 682, 690,  // reader actions, quick message list open
-    701, 702, 703, 780, 796, 797, 901,  // folders, character map, list find, window help
-    1105, 1106, 1111,                   // folder backup and restore; list moves
+    701, 702, 703, 780, 796, 797,       // folders, character map, list find
+    1105, 1106,                         // folder backup and restore
     1601, 1602, 1603, 1604, 1605, 1606, // ANSI viewer: bulletins 1 to 30
     1607, 1608, 1609, 1610, 1611, 1612,
     1613, 1614, 1615, 1616, 1617, 1618,
@@ -33,7 +32,6 @@ const QList<int> kNotBuiltYet = {
     2454,                               // reader: jump between reply and original
     5233, 5234, 5236, 5454, 5455,       // editor: wrap with quotes, select all, ROT13, undo, redo
     7456,                               // quick message list: read selected
-    8798, 8799,                         // conference list: find
     24320, 24321, 24322, 24323, 24324,  // editing the message text
 };
 // clang-format on

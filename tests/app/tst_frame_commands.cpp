@@ -1,6 +1,8 @@
 #include "app/about_dialog.h"
+#include "app/frame_status_line.h"
 #include "app/main_frame.h"
 #include "app/settings.h"
+#include "app/toolbar.h"
 #include "platform/wave_player.h"
 #include "res/command_ids.h"
 #include "res/resource_ui.h"
@@ -13,6 +15,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -59,6 +62,9 @@ private Q_SLOTS:
     void windowPositionsItem();
     void commandWithoutActionDoesNothing();
     void aboutDialogShowsResourcesAndScrollsCredits();
+    void toolbarChoice_data();
+    void toolbarChoice();
+    void toolbarButtonsFollowCommandsAndHints();
 
 private:
     std::unique_ptr<QTemporaryDir> Home;
@@ -228,6 +234,51 @@ void TestFrameCommands::aboutDialogShowsResourcesAndScrollsCredits() {
     Frame->RunCommand(cm_About);
     QVERIFY(checked);
     SetWavePlayer(nullptr);
+}
+
+void TestFrameCommands::toolbarChoice_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("screenWidth");
+    QTest::addColumn<QString>("resource");
+    QTest::newRow("default, wide screen") << "Default" << 1024 << "Toolbar_2";
+    QTest::newRow("default, narrow screen") << "Default" << 640 << "Toolbar_1";
+    QTest::newRow("small") << "small" << 1024 << "Toolbar_1";
+    QTest::newRow("large") << "Large" << 640 << "Toolbar_2";
+    QTest::newRow("mono") << "Mono" << 1024 << "MonoToolbar";
+    QTest::newRow("colour scheme") << "K" << 1024 << "DazuroToolbar";
+    QTest::newRow("none") << "None" << 1024 << "";
+    QTest::newRow("empty") << "" << 1024 << "Toolbar_2";
+}
+
+void TestFrameCommands::toolbarChoice() {
+    QFETCH(QString, type);
+    QFETCH(int, screenWidth);
+    QFETCH(QString, resource);
+    QCOMPARE(ToolbarResourceName(type, screenWidth), resource);
+}
+
+void TestFrameCommands::toolbarButtonsFollowCommandsAndHints() {
+    Frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+    TToolBar *bar = Frame->ToolBar();
+    QVERIFY(bar);
+    QVERIFY(bar->height() == 31 || bar->height() == 43);
+    // The MDI area starts below the bar.
+    QVERIFY(Frame->MdiArea()->geometry().top() >= bar->geometry().bottom());
+    TToolButton *open = bar->ButtonFor(cm_OpenPacket);
+    TToolButton *close = bar->ButtonFor(cm_ClosePacket);
+    QVERIFY(open && close);
+    QVERIFY(open->Enabled());
+    QVERIFY(!close->Enabled());  // no packet: the frame context greys it
+    Frame->EnableCommand(cm_ClosePacket, true);
+    QVERIFY(close->Enabled());
+    Frame->SetCommandContext(CommandContext::Frame);
+    QVERIFY(!close->Enabled());
+    // A right press on a button puts its hint on the status line.
+    QTest::mousePress(bar, Qt::RightButton, {}, open->Bounds().center());
+    QTRY_COMPARE(Frame->StatusLine()->Hint().trimmed(), Resources::String(cm_OpenPacket));
+    QTest::mouseRelease(bar, Qt::RightButton, {}, open->Bounds().center());
+    QTRY_COMPARE(Frame->StatusLine()->Hint().trimmed(), Resources::String(kGeneralHintId));
 }
 
 QTEST_MAIN(TestFrameCommands)

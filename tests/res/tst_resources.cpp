@@ -108,11 +108,13 @@ QStringList AllTableNames() {
 
 // The commands the frame handles now; every other command waits for its window.
 const QSet<int> kBuiltNow = {
-    cm_OpenPacket,      cm_ClosePacket,      cm_SaveReplies,  cm_NoAction,       cm_ToggleInsert,
-    cm_ConferenceList,  cm_ChooseReaderFont, cm_FontsChanged, cm_HelpTopic,      cm_HelpOnHelp,
-    cm_HelpIndex,       cm_HelpSearch,       cm_About,        cm_ArrangeIcons,   cm_TileChildren,
-    cm_CascadeChildren, cm_CloseAll,         cm_Exit,         cm_ExitKeepPacket, cm_ToggleWindowPositions,
-    cm_SortByNumber,    cm_SortByThread,     cm_SortByFrom,   cm_SortByTo,       cm_UpdateMenuChecks};
+    cm_OpenPacket,        cm_ClosePacket,      cm_SaveReplies,  cm_NoAction,       cm_ToggleInsert,
+    cm_ConferenceList,    cm_ChooseReaderFont, cm_FontsChanged, cm_HelpTopic,      cm_HelpOnHelp,
+    cm_HelpIndex,         cm_HelpSearch,       cm_About,        cm_ArrangeIcons,   cm_TileChildren,
+    cm_CascadeChildren,   cm_CloseAll,         cm_Exit,         cm_ExitKeepPacket, cm_ToggleWindowPositions,
+    cm_SortByNumber,      cm_SortByThread,     cm_SortByFrom,   cm_SortByTo,       cm_UpdateMenuChecks,
+    cm_AddConference,     cm_DropConference,   cm_ListDown,     cm_ContextHelp,    cm_FindConference,
+    cm_FindNextConference};
 
 } // namespace
 

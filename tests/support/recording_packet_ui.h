@@ -2,6 +2,7 @@
 #include "packet/packet_ui.h"
 #include "packet/reply_session.h"
 
+#include <QFile>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -12,6 +13,7 @@ class RecordingPacketUi : public PacketUi {
 public:
     QStringList Packets;          // answers of ChoosePacket, in order; empty: the user cancels
     ReadMarkPosition Position;    // what LoadReadMarks gives
+    bool WriteReadMarks = false;  // SaveReadMarks writes a small file, as the read-mark store would
 
     QStringList Calls;            // one line per request, e.g. "OpenReader 3 0"
     QStringList Captions;
@@ -43,7 +45,14 @@ public:
         ReadMarkLoads << QStringLiteral("%1 skip=%2").arg(file).arg(skipLoading ? 1 : 0);
         return Position;
     }
-    void SaveReadMarks(const QString &file) override { ReadMarkSaves << file; }
+    void SaveReadMarks(const QString &file) override {
+        ReadMarkSaves << file;
+        if (WriteReadMarks) {
+            QFile out(file);
+            if (out.open(QIODevice::WriteOnly))
+                out.write(QByteArray(10, '\0'));
+        }
+    }
     void RecordPacket(const QString &packetPath) override { Recorded << packetPath; }
     void AddReplyAttachment(int reply, const QString &storedName, const QString &fileName) override {
         Attachments.append({reply, storedName, fileName});

@@ -1,0 +1,2 @@
+add_executable(bench_gen_packet EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gen_packet.cpp)
+target_link_libraries(bench_gen_packet PRIVATE ravlen_core)

@@ -1,0 +1,3 @@
+# Opening and closing packets, the conference table, index building and the reply file.
+ravlen_test(NAME tst_packet_session SOURCES ${RAVLEN_TEST_DIR}/tst_packet_session.cpp)
+add_dependencies(tst_packet_session rvlzip rvlunzip)
