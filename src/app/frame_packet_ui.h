@@ -18,6 +18,8 @@ public:
     explicit FramePacketUi(TMainFrame &frame) : Frame(frame) {}
 
     QString ChoosePacket(const QString &qwkDir) override {
+        if (Frame.PacketChooser)
+            return Frame.PacketChooser(qwkDir);
         // An unattended run never waits on a dialog.
         if (!Frame.Arguments().ScreenshotFile.isEmpty())
             return {};

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class AppState;
@@ -58,6 +59,9 @@ public:
     void InitMenu();
 
     bool FirstPaintDone() const { return !FirstPaint; }
+    bool PacketIsOpen() const;
+    // Chooses the packet file to open; unset, the packet manager asks the user.
+    std::function<QString(const QString &qwkDir)> PacketChooser;
     bool KeepPacketOnExit() const { return KeepPacket; }
 
 Q_SIGNALS:
@@ -90,7 +94,6 @@ private:
     void CmClosePacket(bool closeAll);
     void CmSaveReplies();
     void CloseOpenPacket(bool keepPacket);
-    bool PacketIsOpen() const;
     void OpenStartupPacket();
     void RecoverLastSession();
     void ExitKeepPacket();

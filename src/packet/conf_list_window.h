@@ -38,6 +38,8 @@ public:
 
     TOwnerDrawList *List() const { return Lines; }
     QCheckBox *MailOnlyBox() const { return MailOnly; }
+    // The open packet's conference table and state the list shows.
+    PacketState &SharedPacket() const { return Packet; }
     // The conference table index of each line, in list order.
     const QList<int> &LineIndexes() const { return Rows; }
     // Lines made into text so far; the list makes only those it shows or searches.

@@ -149,7 +149,7 @@ struct PacketSession::Impl {
         if (!UnpackToStaging(archive))
             return false;
         const QString staging = StagingPath();
-        MoveFiles(staging, App.Run.WorkPath, {}, false);
+        MoveFiles(staging, App.Run.WorkPath, {}, true);
         QDir(staging).removeRecursively();
         return true;
     }
@@ -483,7 +483,7 @@ bool PacketSession::Impl::OpenUnpacked() {
         if (!msg.isEmpty())
             QFile::remove(msg);
         QFile::rename(tmp, Work(msgName));
-    } else if (App.Cfg.ImportRep) {
+    } else if (Found(msgName).isEmpty() && App.Cfg.ImportRep) {
         const QString repNow = FindFileNoCase(run.RepDir, run.BbsId + QStringLiteral(".REP"));
         if (!repNow.isEmpty())
             repImported = UnpackReplyPacket(repNow);

@@ -13,6 +13,8 @@ namespace {
 
 // Index files are read in pieces of whole records.
 constexpr qint64 kIndexPiece = NdxRecord::kSize * 8192;
+// A list build reads ahead this far when the headers come in file order.
+constexpr qint64 kHeaderWindow = 64 * 1024;
 
 bool IsIndexFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
@@ -66,6 +68,32 @@ std::optional<QwkHeader> ReadHeader(const MessageSource &source, qint32 block, b
     if (!file || !file->isOpen())
         return std::nullopt;
     return ReadHeader(*file, block);
+}
+
+HeaderBlockReader::HeaderBlockReader(QIODevice &file) : File(file), Size(file.size()) {}
+
+const char *HeaderBlockReader::Block(qint32 block) {
+    if (block < 1)
+        return nullptr;
+    const qint64 offset = qint64(block) * kBlockSize;
+    if (offset + kBlockSize > Size)
+        return nullptr;
+    if (WindowStart < 0 || offset < WindowStart || offset + kBlockSize > WindowStart + Window.size()) {
+        // Reading ahead pays only while the headers come one after another in the file.
+        const bool ahead = LastOffset >= 0 && offset > LastOffset && offset - LastOffset < kHeaderWindow;
+        const qint64 wanted = ahead ? qMin(kHeaderWindow, Size - offset) : kBlockSize;
+        WindowStart = -1;
+        if (!File.seek(offset))
+            return nullptr;
+        Window.resize(wanted);
+        const qint64 got = File.read(Window.data(), wanted);
+        if (got < kBlockSize)
+            return nullptr;
+        Window.resize(got);
+        WindowStart = offset;
+    }
+    LastOffset = offset;
+    return Window.constData() + (offset - WindowStart);
 }
 
 QByteArray ReferenceNumber(const QwkHeader &header) { return TrimField(header.RefNumber); }

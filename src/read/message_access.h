@@ -35,6 +35,24 @@ QList<qint32> ReadIndexBlocks(const QString &indexPath);
 std::optional<QwkHeader> ReadHeader(const MessageSource &source, qint32 block, bool replies);
 std::optional<QwkHeader> ReadHeader(QIODevice &file, qint32 block);
 
+// Header blocks for a scan of many messages: the file's size is taken once, and blocks that come
+// in file order are served from a window read in one piece instead of one read each.
+class HeaderBlockReader {
+public:
+    explicit HeaderBlockReader(QIODevice &file);
+
+    // The 128 bytes of 0-based block; nullptr for block 0, a block not wholly in the file and a
+    // failed read. Valid until the next call.
+    const char *Block(qint32 block);
+
+private:
+    QIODevice &File;
+    qint64 Size = 0;
+    QByteArray Window;
+    qint64 WindowStart = -1; // byte offset of Window in the file
+    qint64 LastOffset = -1;
+};
+
 // The number of the message replied to: all 8 characters of the field, trimmed.
 QByteArray ReferenceNumber(const QwkHeader &header);
 

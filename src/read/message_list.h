@@ -33,6 +33,7 @@ struct MessageEntry {
     qint32 Date = -1;        // day count, -1 when the date does not parse
     qint32 Time = -1;        // minute of the day, -1 when the time does not parse
 };
+Q_DECLARE_TYPEINFO(MessageEntry, Q_RELOCATABLE_TYPE);
 
 // The subject as threads compare it: trimmed, upper case, without a leading "RE:".
 QByteArray SubjectKey(QByteArrayView subject);

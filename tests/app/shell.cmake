@@ -4,3 +4,4 @@ ravlen_test(NAME tst_main_frame UI SOURCES ${RAVLEN_TEST_DIR}/tst_main_frame.cpp
 ravlen_test(NAME tst_ravlen_process UI SOURCES ${RAVLEN_TEST_DIR}/tst_ravlen_process.cpp)
 add_dependencies(tst_ravlen_process ravlen)
 ravlen_test(NAME tst_frame_commands UI SOURCES ${RAVLEN_TEST_DIR}/tst_frame_commands.cpp)
+ravlen_test(NAME tst_frame_packet UI SOURCES ${RAVLEN_TEST_DIR}/tst_frame_packet.cpp)

@@ -1,0 +1,178 @@
+// Message lists and read marks of one large conference, each timed against the plain reading of
+// its header blocks at their offsets in the same run.
+//   bench_message_list [MESSAGES] [RUNS]
+#include "packet/conf_table.h"
+#include "packet/ndx_record.h"
+#include "packet/packet_writer.h"
+#include "read/message_access.h"
+#include "read/message_list.h"
+#include "read/read_marks.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kDefaultMessages = 50000;
+constexpr int kDefaultRuns = 7;
+constexpr quint16 kConference = 1;
+
+const char *const kNames[] = {"ALL",         "JOHN SMITH", "MARY JONES",  "SYSOP",       "BOB BAKER",
+                              "ANN LEE",     "CARL DIX",   "DORA MILLER", "ED GRANT",    "FAY HOLT",
+                              "GUS IRWIN",   "HAL JAMES",  "IDA KEMP",    "JOE LANG",    "KIM MOORE"};
+const char *const kTopics[] = {"Modem settings", "New door",    "Upload ratio", "Echo rules", "Baud rates",
+                               "Chat tonight",   "Node down",   "File request", "Net mail",   "Menu colours",
+                               "Quote style",    "Zone change", "Point setup",  "Local calls", "Night owl"};
+
+template <typename T, size_t N>
+const T &Pick(QRandomGenerator &rng, const T (&items)[N]) {
+    return items[rng.bounded(int(N))];
+}
+
+// One conference of messages in threads: replies carry "Re: ", dates and times repeat.
+bool WritePacket(const QString &dir, int messages) {
+    QRandomGenerator rng(1993);
+    PacketContent content;
+    content.Control.BbsName = "Bench BBS";
+    content.Control.BbsId = "BENCH";
+    content.Control.UserName = "JOHN SMITH";
+    ConfEntry conf;
+    conf.Number = kConference;
+    conf.Name = "General";
+    content.Control.Conferences.append(conf);
+    content.DoorText = "Bench packet";
+    for (int i = 0; i < messages; ++i) {
+        PacketMessage m;
+        m.Conference = kConference;
+        m.Number = 100000 + i;
+        m.To = Pick(rng, kNames);
+        m.From = Pick(rng, kNames);
+        m.Subject = QByteArray(rng.bounded(3) == 0 ? "" : "Re: ") + Pick(rng, kTopics) + " " +
+                    QByteArray::number(rng.bounded(400));
+        m.Date = QString::asprintf("%02d-%02d-%02d", 1 + rng.bounded(12), 1 + rng.bounded(28), rng.bounded(100)).toLatin1();
+        m.Time = QString::asprintf("%02d:%02d", rng.bounded(24), rng.bounded(60)).toLatin1();
+        m.Text = "A line of text\nand another one\n";
+        content.Messages.append(m);
+    }
+    return PacketWriter(content).Write(dir).ok();
+}
+
+// The fastest of runs, in seconds.
+double Best(int runs, const std::function<void()> &job) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        job();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
+
+void Line(const char *name, double seconds, double floor, double goal) {
+    // The seconds go to stderr so the figures alone stay on stdout.
+    std::fprintf(stderr, "%s: %.1f ms, floor %.1f ms\n", name, seconds * 1e3, floor * 1e3);
+    std::printf("%s: %.2f (goal %g)\n", name, seconds / floor, goal);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const int messages = args.size() > 0 ? args[0].toInt() : kDefaultMessages;
+    const int runs = args.size() > 1 ? args[1].toInt() : kDefaultRuns;
+    if (messages <= 0 || runs <= 0) {
+        std::fprintf(stderr, "usage: bench_message_list [MESSAGES] [RUNS]\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid() || !WritePacket(dir.path(), messages)) {
+        std::fprintf(stderr, "bench_message_list: cannot write the packet\n");
+        return 1;
+    }
+    QFile file(dir.filePath(QStringLiteral("MESSAGES.DAT")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "bench_message_list: cannot open MESSAGES.DAT\n");
+        return 1;
+    }
+    const MessageSource source{dir.path(), &file, nullptr};
+    ConfTable table;
+    table.Create(2);
+    table.CurEntry.Number = kConference;
+    table.CurEntry.Count = messages;
+    table.Store(0);
+    table.CurEntry = ConfEntry{};
+    table.CurEntry.Number = kPersonalConference;
+    table.Store(1);
+
+    const QList<qint32> blocks = ReadIndexBlocks(dir.filePath(IndexFileName(dir.path(), kConference)));
+    if (blocks.size() != messages) {
+        std::fprintf(stderr, "bench_message_list: the index lists %lld messages\n", qlonglong(blocks.size()));
+        return 1;
+    }
+
+    // The floor: every header block read at its offset, nothing made of it.
+    qint64 checksum = 0;
+    const double floor = Best(runs, [&] {
+        char block[kBlockSize];
+        for (const qint32 b : blocks) {
+            file.seek(qint64(b) * kBlockSize);
+            if (file.read(block, kBlockSize) == kBlockSize)
+                checksum += block[QwkHeader::kBlocksOffset];
+        }
+    });
+
+    const ReadMarks none;
+    for (int mode = kSortByNumber; mode <= kSortByWhoFrom; ++mode) {
+        qsizetype listed = 0;
+        const double build = Best(runs, [&] {
+            listed = BuildMessageList(source, table, 0, mode, none).List.Count();
+        });
+        if (listed != messages) {
+            std::fprintf(stderr, "bench_message_list: mode %d listed %lld messages\n", mode, qlonglong(listed));
+            return 1;
+        }
+        const QByteArray name = "list-build-mode" + QByteArray::number(mode);
+        Line(name.constData(), build, floor, 2);
+    }
+
+    // Read marks for every message, saved as the program saves them, then loaded and applied.
+    const MessageList list = BuildMessageList(source, table, 0, kSortByNumber, none).List;
+    const QString markFile = dir.filePath(QStringLiteral("Sav/BENCH.QWK"));
+    {
+        ReadMarks marks;
+        marks.Load(markFile, true);
+        for (const MessageEntry &e : list.All())
+            MarkEntryRead(marks, e);
+        if (!marks.Save(table)) {
+            std::fprintf(stderr, "bench_message_list: cannot save the read marks\n");
+            return 1;
+        }
+    }
+    qsizetype read = 0;
+    const double apply = Best(runs, [&] {
+        ReadMarks marks;
+        marks.Load(markFile, false);
+        read = 0;
+        for (const MessageEntry &e : list.All())
+            read += IsEntryRead(marks, e) ? 1 : 0;
+    });
+    if (read != messages) {
+        std::fprintf(stderr, "bench_message_list: %lld of %d messages read\n", qlonglong(read), messages);
+        return 1;
+    }
+    Line("read-marks", apply, floor, 0.5);
+    // Keeps the floor's reads from being optimised away.
+    if (checksum == 0)
+        std::fprintf(stderr, "bench_message_list: the floor read nothing\n");
+    return 0;
+}

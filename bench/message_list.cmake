@@ -1,0 +1,2 @@
+add_executable(bench_message_list EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/bench_message_list.cpp)
+target_link_libraries(bench_message_list PRIVATE ravlen_core)
