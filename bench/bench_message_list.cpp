@@ -64,22 +64,26 @@ bool WritePacket(const QString &dir, int messages) {
     return PacketWriter(content).Write(dir).ok();
 }
 
-// The fastest of runs, in seconds.
-double Best(int runs, const std::function<void()> &job) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        job();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
-    }
-    return best;
+double Seconds(const std::function<void()> &job) {
+    QElapsedTimer timer;
+    timer.start();
+    job();
+    return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void Line(const char *name, double seconds, double floor, double goal) {
-    // The seconds go to stderr so the figures alone stay on stdout.
-    std::fprintf(stderr, "%s: %.1f ms, floor %.1f ms\n", name, seconds * 1e3, floor * 1e3);
-    std::printf("%s: %.2f (goal %g)\n", name, seconds / floor, goal);
+// The fastest job against the fastest floor, the two run by turns so that a change in the
+// machine's load falls on both.
+void Line(const char *name, int runs, const std::function<void()> &floor, const std::function<void()> &job,
+          double goal) {
+    double bestFloor = 1e30;
+    double bestJob = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        bestFloor = std::min(bestFloor, Seconds(floor));
+        bestJob = std::min(bestJob, Seconds(job));
+    }
+    // The times go to stderr so the figures alone stay on stdout.
+    std::fprintf(stderr, "%s: %.1f ms, floor %.1f ms\n", name, bestJob * 1e3, bestFloor * 1e3);
+    std::printf("%s: %.2f (goal %g)\n", name, bestJob / bestFloor, goal);
     std::fflush(stdout);
 }
 
@@ -122,27 +126,27 @@ int main(int argc, char **argv) {
 
     // The floor: every header block read at its offset, nothing made of it.
     qint64 checksum = 0;
-    const double floor = Best(runs, [&] {
+    const auto floor = [&] {
         char block[kBlockSize];
         for (const qint32 b : blocks) {
             file.seek(qint64(b) * kBlockSize);
             if (file.read(block, kBlockSize) == kBlockSize)
                 checksum += block[QwkHeader::kBlocksOffset];
         }
-    });
+    };
 
     const ReadMarks none;
     for (int mode = kSortByNumber; mode <= kSortByWhoFrom; ++mode) {
-        qsizetype listed = 0;
-        const double build = Best(runs, [&] {
-            listed = BuildMessageList(source, table, 0, mode, none).List.Count();
-        });
+        qsizetype listed = messages;
+        const QByteArray name = "list-build-mode" + QByteArray::number(mode);
+        Line(name.constData(), runs, floor, [&] {
+            const qsizetype count = BuildMessageList(source, table, 0, mode, none).List.Count();
+            listed = std::min(listed, count);
+        }, 2);
         if (listed != messages) {
             std::fprintf(stderr, "bench_message_list: mode %d listed %lld messages\n", mode, qlonglong(listed));
             return 1;
         }
-        const QByteArray name = "list-build-mode" + QByteArray::number(mode);
-        Line(name.constData(), build, floor, 2);
     }
 
     // Read marks for every message, saved as the program saves them, then loaded and applied.
@@ -151,26 +155,26 @@ int main(int argc, char **argv) {
     {
         ReadMarks marks;
         marks.Load(markFile, true);
-        for (const MessageEntry &e : list.All())
-            MarkEntryRead(marks, e);
+        for (qsizetype i = 0; i < list.Count(); ++i)
+            MarkEntryRead(marks, list.At(i));
         if (!marks.Save(table)) {
             std::fprintf(stderr, "bench_message_list: cannot save the read marks\n");
             return 1;
         }
     }
-    qsizetype read = 0;
-    const double apply = Best(runs, [&] {
+    qsizetype read = messages;
+    Line("read-marks", runs, floor, [&] {
         ReadMarks marks;
         marks.Load(markFile, false);
-        read = 0;
-        for (const MessageEntry &e : list.All())
-            read += IsEntryRead(marks, e) ? 1 : 0;
-    });
+        qsizetype count = 0;
+        for (qsizetype i = 0; i < list.Count(); ++i)
+            count += IsEntryRead(marks, list.At(i)) ? 1 : 0;
+        read = std::min(read, count);
+    }, 0.5);
     if (read != messages) {
         std::fprintf(stderr, "bench_message_list: %lld of %d messages read\n", qlonglong(read), messages);
         return 1;
     }
-    Line("read-marks", apply, floor, 0.5);
     // Keeps the floor's reads from being optimised away.
     if (checksum == 0)
         std::fprintf(stderr, "bench_message_list: the floor read nothing\n");

@@ -90,4 +90,10 @@ void TMainFrame::ExitKeepPacket() {
     if (!close())
         KeepPacket = false;
 }
-TMainFrame::~TMainFrame() = default;
+TMainFrame::~TMainFrame() {
+    // The children go first, while the frame they talk to (and the packet they show) is still whole.
+    if (Mdi) {
+        Mdi->disconnect(this);
+        qDeleteAll(Mdi->subWindowList());
+    }
+}

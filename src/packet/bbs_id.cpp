@@ -8,7 +8,9 @@ constexpr int kIdLine = 5;
 constexpr char kEndOfFile = 0x1A;
 constexpr qint64 kEnoughForTheHeaderLines = 64 * 1024;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 } // namespace
 
@@ -17,7 +19,7 @@ QString BbsIdProblem(QByteArrayView id) {
         return QStringLiteral("it is empty");
     if (id.size() > kMaxBbsIdLength)
         return QStringLiteral("it is longer than %1 characters").arg(kMaxBbsIdLength);
-    if (id.contains("..") )
+    if (id.contains(".."))
         return QStringLiteral("it holds \"..\"");
     for (const char c : id) {
         const quint8 b = quint8(c);

@@ -101,6 +101,12 @@ TConfListWindow::TConfListWindow(TMainFrame &frame, PacketState &packet, QWidget
     Fill();
 }
 
+TConfListWindow::~TConfListWindow() {
+    // The list's lines come from members that go before the list does.
+    Lines->selectionModel()->disconnect(this);
+    Lines->Model()->Clear();
+}
+
 AppState &TConfListWindow::App() const {
     return Frame.State();
 }
@@ -154,6 +160,8 @@ void TConfListWindow::SetUp(QMdiSubWindow *sub) {
     } else {
         if (cfg.UseWindowPos && rect.c > 0 && rect.d > 0)
             sub->setGeometry(rect.a, rect.b, rect.c, rect.d);
+        else
+            sub->resize(kDefaultWidth, kDefaultHeight);
         sub->show();
     }
     if (!Rows.isEmpty())

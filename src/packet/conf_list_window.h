@@ -24,6 +24,7 @@ public:
     static constexpr int kHelpContext = 1073;
 
     TConfListWindow(TMainFrame &frame, PacketState &packet, QWidget *parent = nullptr);
+    ~TConfListWindow() override;
 
     QString ClassName() const override { return QStringLiteral("ListConfs"); }
     bool HandleCommand(int id) override;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QWindow>
 
 #include <memory>
 
@@ -47,7 +48,16 @@ QString ExistingDirectory(const QString &path, const QString &fallback) {
 }
 
 bool PickDirectory(QWidget *parent, QString &path, const QString &prompt, bool disableOwner) {
-    const std::unique_ptr<QDialog> dialog(LoadDialog(QStringLiteral("DIRECTORYPICKER"), parent));
+    QWidget *owner = disableOwner && parent ? parent->parentWidget() : nullptr;
+    // A disabled widget disables everything under it: a picker that disables its owner must not be
+    // its child, so it only stays above the parent's window.
+    const std::unique_ptr<QDialog> dialog(LoadDialog(QStringLiteral("DIRECTORYPICKER"), owner ? nullptr : parent));
+    if (dialog && owner) {
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->winId();
+        if (QWindow *above = parent->window()->windowHandle())
+            dialog->windowHandle()->setTransientParent(above);
+    }
     auto *list = FindControl<QListWidget>(dialog.get(), kDirectoryListId);
     auto *shown = FindControl<QLabel>(dialog.get(), kDirectoryTextId);
     if (!list || !shown)
@@ -67,7 +77,6 @@ bool PickDirectory(QWidget *parent, QString &path, const QString &prompt, bool d
             show(dir, false);
     });
 
-    QWidget *owner = disableOwner && parent ? parent->parentWidget() : nullptr;
     if (owner)
         owner->setEnabled(false);
     const int result = dialog->exec();

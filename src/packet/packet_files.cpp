@@ -29,14 +29,17 @@ bool SameFile(const QString &a, const QString &b) {
 
 QStringList PlainFiles(const QString &dir) {
     QStringList names;
-    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &info : entries)
         if (!info.isSymLink() && info.isFile())
             names << info.fileName();
     return names;
 }
 
-bool EqualsNoCase(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool EqualsNoCase(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -83,7 +86,9 @@ bool CopyFileTime(const QString &source, const QString &target) {
     return file.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
 }
 
-QString ReadMarkDir(const QString &programDir) { return PathNoCase(programDir, QStringLiteral("Sav")); }
+QString ReadMarkDir(const QString &programDir) {
+    return PathNoCase(programDir, QStringLiteral("Sav"));
+}
 
 QString ReadMarkFile(const QString &programDir, const QString &packetPath) {
     return ReadMarkDir(programDir) + QLatin1Char('/') + QFileInfo(packetPath).fileName();
@@ -102,18 +107,21 @@ void PruneReadMarks(const QString &readMarkDir, const QString &qwkDir) {
     for (const QString &name : PlainFiles(readMarkDir)) {
         const QString marks = readMarkDir + QLatin1Char('/') + name;
         const QString packet = FindFileNoCase(qwkDir, name);
-        if (packet.isEmpty() || !QFileInfo(packet).isFile() || FileTimeSeconds(packet) != FileTimeSeconds(marks))
+        if (packet.isEmpty() || !QFileInfo(packet).isFile() ||
+            FileTimeSeconds(packet) != FileTimeSeconds(marks))
             QFile::remove(marks);
     }
 }
 
 bool IsReplyFileName(const QString &name, const QString &bbsId) {
-    if (EqualsNoCase(name, kReplyNdxName) || EqualsNoCase(name, kAttachList) || EqualsNoCase(name, kAttachXref))
+    if (EqualsNoCase(name, kReplyNdxName) || EqualsNoCase(name, kAttachList) ||
+        EqualsNoCase(name, kAttachXref))
         return true;
     if (bbsId.isEmpty())
         return name.endsWith(QLatin1String(".MSG"), Qt::CaseInsensitive) ||
                name.endsWith(QLatin1String(".TMP"), Qt::CaseInsensitive);
-    return EqualsNoCase(name, bbsId + QStringLiteral(".MSG")) || EqualsNoCase(name, bbsId + QStringLiteral(".TMP"));
+    return EqualsNoCase(name, bbsId + QStringLiteral(".MSG")) ||
+           EqualsNoCase(name, bbsId + QStringLiteral(".TMP"));
 }
 
 QStringList ReplyAttachmentNames(const QString &workDir) {
@@ -142,8 +150,8 @@ void RemovePacketKeepingReplies(const QString &workDir) {
     }
 }
 
-QStringList MoveFiles(const QString &from, const QString &to, const std::function<bool(const QString &)> &leaveOut,
-                      bool keepExisting) {
+QStringList MoveFiles(const QString &from, const QString &to,
+                      const std::function<bool(const QString &)> &leaveOut, bool keepExisting) {
     QStringList moved;
     for (const QString &name : PlainFiles(from)) {
         if (leaveOut && leaveOut(name))

@@ -45,5 +45,5 @@ void RemovePacketKeepingReplies(const QString &workDir);
 // Moves the plain files of from into to, leaving behind those leaveOut names. A file of the same
 // name (any case) in to is replaced, or, with keepExisting, the new one is left behind.
 // Returns the names moved.
-QStringList MoveFiles(const QString &from, const QString &to, const std::function<bool(const QString &)> &leaveOut,
-                      bool keepExisting);
+QStringList MoveFiles(const QString &from, const QString &to,
+                      const std::function<bool(const QString &)> &leaveOut, bool keepExisting);

@@ -52,14 +52,18 @@ constexpr PseudoConference kPseudoConferences[] = {
     {"TAGGED", kTaggedConference},
 };
 
-QString MissingFileText(const QString &name) { return name + QStringLiteral(" file not found..."); }
+QString MissingFileText(const QString &name) {
+    return name + QStringLiteral(" file not found...");
+}
 
 qint32 RecordCount(const QString &path) {
     const QFileInfo info(path);
     return info.isFile() ? qint32(info.size() / NdxRecord::kSize) : 0;
 }
 
-QString Text(QByteArrayView oem) { return OemToUnicode(oem, false); }
+QString Text(QByteArrayView oem) {
+    return OemToUnicode(oem, false);
+}
 
 bool ContainsNoCase(const QStringList &names, const QString &name) {
     for (const QString &n : names)
@@ -115,8 +119,8 @@ struct PacketSession::Impl {
         QDir(staging).removeRecursively();
         QDir().mkpath(staging);
         const ArchiverResult result =
-            RunArchiverBusy(QStringLiteral("Unpacking %1...").arg(QFileInfo(archive).fileName()), archive, staging,
-                            ArchiverMode::Unpack);
+            RunArchiverBusy(QStringLiteral("Unpacking %1...").arg(QFileInfo(archive).fileName()), archive,
+                            staging, ArchiverMode::Unpack);
         if (result.ok)
             return true;
         QDir(staging).removeRecursively();
@@ -191,8 +195,9 @@ struct PacketSession::Impl {
 
     void TellPackingFailed(const ArchiverResult &result) {
         Tell(kErrorCaption,
-             QStringLiteral("The reply packet %1 could not be made.\r\n\r\n%2\r\n\r\nYour replies stay with the "
-                            "packet in the work directory and are packed again when it is closed.")
+             QStringLiteral(
+                 "The reply packet %1 could not be made.\r\n\r\n%2\r\n\r\nYour replies stay with the "
+                 "packet in the work directory and are packed again when it is closed.")
                  .arg(ReplyPacketPath(), result.error),
              PromptIcon::Exclamation);
     }
@@ -201,10 +206,9 @@ struct PacketSession::Impl {
         PlayEventSound(App, snd_Packer);
         QDir().mkpath(App.Run.RepDir);
         const QString archive = ReplyPacketPath();
-        const ArchiverResult result =
-            RunArchiverBusy(QStringLiteral("Packing %1...").arg(QFileInfo(archive).fileName()), archive,
-                            App.Run.WorkPath + QLatin1Char('/') + App.Run.BbsId + QStringLiteral(".MSG"),
-                            ArchiverMode::Pack);
+        const ArchiverResult result = RunArchiverBusy(
+            QStringLiteral("Packing %1...").arg(QFileInfo(archive).fileName()), archive,
+            App.Run.WorkPath + QLatin1Char('/') + App.Run.BbsId + QStringLiteral(".MSG"), ArchiverMode::Pack);
         if (!result.ok)
             TellPackingFailed(result);
         return result.ok;
@@ -214,15 +218,17 @@ struct PacketSession::Impl {
     bool CheckCompact(const CompactResult &compact) {
         if (!compact.Error.isEmpty()) {
             Tell(kErrorCaption,
-                 QStringLiteral("The reply file could not be rewritten.\r\n\r\n%1\r\n\r\nYour replies stay with the "
-                                "packet in the work directory.")
+                 QStringLiteral(
+                     "The reply file could not be rewritten.\r\n\r\n%1\r\n\r\nYour replies stay with the "
+                     "packet in the work directory.")
                      .arg(compact.Error),
                  PromptIcon::Exclamation);
             return false;
         }
         if (!compact.Problem.isEmpty())
             Tell(kErrorCaption,
-                 QStringLiteral("The reply file ended in a damaged message (%1); the replies before it were kept.")
+                 QStringLiteral(
+                     "The reply file ended in a damaged message (%1); the replies before it were kept.")
                      .arg(compact.Problem),
                  PromptIcon::Exclamation);
         return true;
@@ -346,8 +352,9 @@ void PacketSession::Impl::TakeUpReplyFile(bool repImported) {
         } else {
             if (!takeUp.IndexWritten)
                 Tell(kErrorCaption,
-                     QStringLiteral("There is  a lock on a file that should not be locked.  You should re-start "
-                                    "your system"),
+                     QStringLiteral(
+                         "There is  a lock on a file that should not be locked.  You should re-start "
+                         "your system"),
                      PromptIcon::Exclamation);
             run.ReplyCount = takeUp.Replies;
             for (const ReplyAttachment &a : takeUp.Attachments)
@@ -411,11 +418,12 @@ bool PacketSession::Impl::OpenUnpacked() {
     const QByteArray rawId = ReadRawBbsId(controlPath);
     const QString idProblem = BbsIdProblem(rawId);
     if (!idProblem.isEmpty()) {
-        Tell(kErrorCaption,
-             QStringLiteral("The BBS id \"%1\" in CONTROL.DAT cannot be used: %2.\r\n\r\nThe packet cannot be "
-                            "opened.")
-                 .arg(Text(rawId), idProblem),
-             PromptIcon::Stop);
+        Tell(
+            kErrorCaption,
+            QStringLiteral("The BBS id \"%1\" in CONTROL.DAT cannot be used: %2.\r\n\r\nThe packet cannot be "
+                           "opened.")
+                .arg(Text(rawId), idProblem),
+            PromptIcon::Stop);
         FailOpen();
         return false;
     }
@@ -467,10 +475,11 @@ bool PacketSession::Impl::OpenUnpacked() {
 
     const QString rep = FindFileNoCase(run.RepDir, run.BbsId + QStringLiteral(".REP"));
     if (!rep.isEmpty() && !Packet.NewPacketMode && FileTimeSeconds(rep) < FileTimeSeconds(run.PacketPath) &&
-        Ask.Ask(QStringLiteral("Delete File"),
-                QStringLiteral("There is a REP file older than the QWK file you just opened, would you like to "
-                               "delete it?"),
-                PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes)
+        Ask.Ask(
+            QStringLiteral("Delete File"),
+            QStringLiteral("There is a REP file older than the QWK file you just opened, would you like to "
+                           "delete it?"),
+            PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes)
         QFile::remove(rep);
 
     // An open reply file left behind becomes the closed one; a reply packet is taken up only
@@ -495,7 +504,8 @@ bool PacketSession::Impl::OpenUnpacked() {
 
     TakeUpReplyFile(repImported);
 
-    Ui.SetCaption(kCaption + QStringLiteral(" - [") + QFileInfo(run.PacketPath).fileName() + QLatin1Char(']'));
+    Ui.SetCaption(kCaption + QStringLiteral(" - [") + QFileInfo(run.PacketPath).fileName() +
+                  QLatin1Char(']'));
     run.PacketOpen = true;
     run.Closing = false;
 
@@ -543,9 +553,15 @@ PacketSession::PacketSession(AppState &state, PacketUi &ui, Prompter &prompter)
     : d(new Impl{state, ui, prompter, {}, {}}) {}
 PacketSession::~PacketSession() = default;
 
-PacketState &PacketSession::State() { return d->Packet; }
-const PacketState &PacketSession::State() const { return d->Packet; }
-void PacketSession::SetArchiverToolDir(const QString &dir) { d->ToolDir = dir; }
+PacketState &PacketSession::State() {
+    return d->Packet;
+}
+const PacketState &PacketSession::State() const {
+    return d->Packet;
+}
+void PacketSession::SetArchiverToolDir(const QString &dir) {
+    d->ToolDir = dir;
+}
 
 bool PacketSession::OpenPacket() {
     AppState &app = d->App;
@@ -562,6 +578,9 @@ bool PacketSession::OpenPacket() {
         d->Ui.EnableCommand(cm_OpenPacket, false);
         ClosePacket();
         d->Ui.EnableCommand(cm_OpenPacket, true);
+        // A close that had to keep its packet (the user was told why) leaves no room for another.
+        if (KeptPacketWaiting())
+            return false;
     }
     d->Packet.LastReadConf = 0;
     d->Packet.LastReadPos = -1;
@@ -693,10 +712,11 @@ bool PacketSession::SaveReplies() {
     } else {
         const int count = RebuildOpenReplyIndex(app, d->Packet);
         if (count < 0)
-            d->Tell(kErrorCaption,
-                    QStringLiteral("There is  a lock on a file that should not be locked.  You should re-start "
-                                   "your system"),
-                    PromptIcon::Exclamation);
+            d->Tell(
+                kErrorCaption,
+                QStringLiteral("There is  a lock on a file that should not be locked.  You should re-start "
+                               "your system"),
+                PromptIcon::Exclamation);
         else
             run.ReplyCount = count;
     }
@@ -751,14 +771,19 @@ void PacketSession::Recover() {
     if (!built.Started)
         done = false;
     if (done)
-        d->Tell(QStringLiteral("Recover Status"), QStringLiteral("Recover complete!"), PromptIcon::Information);
+        d->Tell(QStringLiteral("Recover Status"), QStringLiteral("Recover complete!"),
+                PromptIcon::Information);
     else
         d->Tell(kErrorCaption, QStringLiteral("Could not recover!"), PromptIcon::Exclamation);
 }
 
-bool PacketSession::IsOpen() const { return d->App.Run.PacketOpen; }
+bool PacketSession::IsOpen() const {
+    return d->App.Run.PacketOpen;
+}
 
-bool PacketSession::KeptPacketWaiting() const { return !d->Found(QStringLiteral("Control.Dat")).isEmpty(); }
+bool PacketSession::KeptPacketWaiting() const {
+    return !d->Found(QStringLiteral("Control.Dat")).isEmpty();
+}
 
 PacketFileFlags PacketSession::Flags() const {
     const RunState &run = d->App.Run;

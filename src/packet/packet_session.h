@@ -31,7 +31,7 @@ public:
     void Recover();
 
     bool IsOpen() const;
-    bool KeptPacketWaiting() const;  // the work directory holds a packet from the last run
+    bool KeptPacketWaiting() const; // the work directory holds a packet from the last run
     PacketFileFlags Flags() const;
 
     // The conference table and the other state of the open packet, for the windows.

@@ -59,7 +59,8 @@ public:
     }
     // Copies the replies of the closed reply file into the automatic save folder.
     virtual void SaveRepliesToFolder(const QString &replyFile) { Q_UNUSED(replyFile); }
-    virtual bool RunBusy(const QString &label, const std::function<bool(const std::function<bool()> &)> &job) {
+    virtual bool RunBusy(const QString &label,
+                         const std::function<bool(const std::function<bool()> &)> &job) {
         Q_UNUSED(label);
         return job([] { return false; });
     }

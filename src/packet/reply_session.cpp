@@ -22,12 +22,20 @@ const QString kAttachList = QStringLiteral("Attach.Rvl");
 const QString kAttachXref = QStringLiteral("AttXRef.Dat");
 const QString kAttachDir = QStringLiteral("Attach");
 
-QString InWork(const AppState &state, const QString &name) { return PathNoCase(state.Run.WorkPath, name); }
+QString InWork(const AppState &state, const QString &name) {
+    return PathNoCase(state.Run.WorkPath, name);
+}
 
-QString TmpName(const QString &bbsId) { return bbsId + QStringLiteral(".TMP"); }
-QString MsgName(const QString &bbsId) { return bbsId + QStringLiteral(".MSG"); }
+QString TmpName(const QString &bbsId) {
+    return bbsId + QStringLiteral(".TMP");
+}
+QString MsgName(const QString &bbsId) {
+    return bbsId + QStringLiteral(".MSG");
+}
 
-QByteArray IdBytes(const QString &bbsId) { return UnicodeToOem(bbsId); }
+QByteArray IdBytes(const QString &bbsId) {
+    return UnicodeToOem(bbsId);
+}
 
 bool WriteLines(const QString &path, const QStringList &lines) {
     QSaveFile file(path);
@@ -50,7 +58,9 @@ bool AnyText(const QStringList &lines) {
     return false;
 }
 
-QString StoredPart(const QString &line) { return line.left(line.indexOf(QLatin1Char(','))).trimmed(); }
+QString StoredPart(const QString &line) {
+    return line.left(line.indexOf(QLatin1Char(','))).trimmed();
+}
 
 QString NamePart(const QString &line) {
     const qsizetype comma = line.indexOf(QLatin1Char(','));
@@ -81,7 +91,8 @@ QStringList ReadAttachmentLines(const QString &path) {
         const QString stored = StoredPart(text);
         const QString name = NamePart(text);
         // Only bare names of the work directory may go out with the replies.
-        if (!stored.isEmpty() && (!IsBareFileName(stored.toLatin1()) || (!name.isEmpty() && !IsBareFileName(name.toLatin1()))))
+        if (!stored.isEmpty() &&
+            (!IsBareFileName(stored.toLatin1()) || (!name.isEmpty() && !IsBareFileName(name.toLatin1()))))
             text.clear();
         lines << text;
     }
@@ -100,8 +111,9 @@ ReplyFileResult OpenReplyFile(AppState &state, PacketState &packet) {
     if (!msgPath.isEmpty()) {
         if (QFileInfo(tmpPath).exists()) {
             if (QFileInfo(tmpPath).size() >= kBlockSize) {
-                result.Error = QStringLiteral("The reply files %1 and %2 both hold replies; neither was changed.")
-                                   .arg(QFileInfo(msgPath).fileName(), QFileInfo(tmpPath).fileName());
+                result.Error =
+                    QStringLiteral("The reply files %1 and %2 both hold replies; neither was changed.")
+                        .arg(QFileInfo(msgPath).fileName(), QFileInfo(tmpPath).fileName());
                 return result;
             }
             QFile::remove(tmpPath);
@@ -116,8 +128,10 @@ ReplyFileResult OpenReplyFile(AppState &state, PacketState &packet) {
     const bool existed = file->exists();
     if (!file->open(QIODevice::ReadWrite)) {
         run.ReplyFileOpen = false;
-        result.Error = existed ? QStringLiteral("The reply file %1 cannot be opened: %2").arg(tmpPath, file->errorString())
-                               : QStringLiteral("The reply file %1 cannot be created: %2").arg(tmpPath, file->errorString());
+        result.Error =
+            existed
+                ? QStringLiteral("The reply file %1 cannot be opened: %2").arg(tmpPath, file->errorString())
+                : QStringLiteral("The reply file %1 cannot be created: %2").arg(tmpPath, file->errorString());
         return result;
     }
     if (file->size() >= kBlockSize) {
@@ -168,8 +182,8 @@ CompactResult CompactReplyFile(const QString &source, const QString &workDir, co
             ++result.Dropped;
             continue;
         }
-        const BlocksField blocks = ReadBlocksField(
-            QByteArrayView(header).sliced(QwkHeader::kBlocksOffset, QwkHeader::kBlocksSize));
+        const BlocksField blocks =
+            ReadBlocksField(QByteArrayView(header).sliced(QwkHeader::kBlocksOffset, QwkHeader::kBlocksSize));
         if (!blocks.IsValid() || blocks.count > (data.size() - start + kBlockSize - 1) / kBlockSize) {
             // A message cut short by the end of the file is not sent half.
             if (result.Problem.isEmpty())
@@ -188,7 +202,8 @@ CompactResult CompactReplyFile(const QString &source, const QString &workDir, co
     const QString msgPath = PathNoCase(workDir, MsgName(bbsId));
     QSaveFile msg(msgPath);
     if (!msg.open(QIODevice::WriteOnly) || msg.write(out) != out.size() || !msg.commit()) {
-        result.Error = QStringLiteral("The reply file %1 cannot be written: %2").arg(msgPath, msg.errorString());
+        result.Error =
+            QStringLiteral("The reply file %1 cannot be written: %2").arg(msgPath, msg.errorString());
         return result;
     }
     if (!listPath.isEmpty() || AnyText(kept)) {

@@ -20,11 +20,11 @@ struct ReplyFileResult {
 ReplyFileResult OpenReplyFile(AppState &state, PacketState &packet);
 
 struct CompactResult {
-    bool Ok = false;  // BbsId.MSG is in place (or there was nothing to rewrite)
-    int Replies = 0;  // active replies in BbsId.MSG
-    int Dropped = 0;  // deleted replies left out
-    QString Problem;  // the file ended in a damaged message, which was left out
-    QString Error;    // nothing was rewritten; the open file is still there
+    bool Ok = false; // BbsId.MSG is in place (or there was nothing to rewrite)
+    int Replies = 0; // active replies in BbsId.MSG
+    int Dropped = 0; // deleted replies left out
+    QString Problem; // the file ended in a damaged message, which was left out
+    QString Error;   // nothing was rewritten; the open file is still there
 };
 
 // Closes the reply file and writes BbsId.MSG anew: the BBS-id block and every active reply,

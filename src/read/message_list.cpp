@@ -7,7 +7,6 @@
 #include "read/read_marks.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 #include <limits>
@@ -94,57 +93,69 @@ int TwoDigits(QByteArrayView text, int at) {
 
 QByteArrayView Field(const char *block, int offset, int size) { return QByteArrayView(block + offset, size); }
 
-// One copy of each text of a list build: addressees, authors and subjects repeat, and the entries
-// share the copy instead of holding one each. Open addressing over the texts' hashes.
-class TextPool {
+// One copy of each text of a list build, found by the raw bytes of its 25-byte header field:
+// addressees, authors and subjects repeat, so most fields are neither trimmed nor folded again,
+// and the entries share one copy instead of holding one each.
+class FieldPool {
 public:
-    TextPool() : Slots(kFirstSlots, -1) {}
+    static constexpr int kFieldSize = 25;
+    using Make = QByteArray (*)(QByteArrayView raw);
 
-    QByteArray Take(QByteArrayView view) {
-        if (view.isEmpty())
-            return {};
-        const quint32 hash = Hash(view);
+    explicit FieldPool(Make make) : MakeText(make), Slots(kFirstSlots, -1) {}
+
+    QByteArray Take(const char *raw) {
+        Raw key;
+        std::memcpy(key.Words, raw, sizeof key.Words);
+        key.Last = raw[kFieldSize - 1];
+        const quint32 hash = Hash(key);
         const size_t mask = Slots.size() - 1;
-        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            const qint32 at = Slots[slot];
-            if (at < 0)
-                break;
-            if (Hashes[size_t(at)] == hash && Texts[at] == view)
-                return Texts[at];
+        size_t slot = hash & mask;
+        for (; Slots[slot] >= 0; slot = (slot + 1) & mask) {
+            const Raw &known = Raws[size_t(Slots[slot])];
+            if (known.Words[0] == key.Words[0] && known.Words[1] == key.Words[1] &&
+                known.Words[2] == key.Words[2] && known.Last == key.Last)
+                return Texts[Slots[slot]];
         }
-        Texts.append(view.toByteArray());
-        Hashes.push_back(hash);
-        if (Texts.size() * 2 > qsizetype(Slots.size()))
+        Texts.append(MakeText(QByteArrayView(raw, kFieldSize)));
+        Raws.push_back(key);
+        Slots[slot] = qint32(Raws.size() - 1);
+        if (Raws.size() * 2 > Slots.size())
             Grow();
-        else
-            Place(qint32(Texts.size() - 1));
         return Texts.back();
     }
 
 private:
     static constexpr size_t kFirstSlots = 1024;
+    struct Raw {
+        quint64 Words[3];
+        char Last;
+    };
+    static_assert(sizeof(Raw::Words) + 1 == kFieldSize);
 
-    static quint32 Hash(QByteArrayView view) {
-        quint32 h = 2166136261u;
-        for (const char c : view)
-            h = (h ^ quint8(c)) * 16777619u;
-        return h;
+    static quint64 Mix(quint64 h, quint64 w) {
+        h ^= w * 0x9E3779B97F4A7C15ull;
+        h = (h << 31) | (h >> 33);
+        return h * 0xC2B2AE3D27D4EB4Full;
     }
-    void Place(qint32 at) {
-        const size_t mask = Slots.size() - 1;
-        size_t slot = Hashes[size_t(at)] & mask;
-        while (Slots[slot] >= 0)
-            slot = (slot + 1) & mask;
-        Slots[slot] = at;
+    static quint32 Hash(const Raw &r) {
+        quint64 h = Mix(Mix(Mix(Mix(0, r.Words[0]), r.Words[1]), r.Words[2]), quint8(r.Last));
+        h ^= h >> 29;
+        return quint32(h ^ (h >> 32));
     }
     void Grow() {
         Slots.assign(Slots.size() * 2, -1);
-        for (qint32 at = 0; at < qint32(Texts.size()); ++at)
-            Place(at);
+        const size_t mask = Slots.size() - 1;
+        for (qint32 at = 0; at < qint32(Raws.size()); ++at) {
+            size_t slot = Hash(Raws[size_t(at)]) & mask;
+            while (Slots[slot] >= 0)
+                slot = (slot + 1) & mask;
+            Slots[slot] = at;
+        }
     }
 
+    Make MakeText;
     std::vector<qint32> Slots;
-    std::vector<quint32> Hashes;
+    std::vector<Raw> Raws;
     QList<QByteArray> Texts;
 };
 
@@ -164,47 +175,47 @@ QByteArrayView SortText(const MessageEntry &e, int mode) {
 // The place of each entry's sort text among all the texts, folded to upper case, equal folded
 // texts sharing a place. Entries of one build share their texts, so each text is folded and
 // compared once however many entries carry it.
-std::vector<qint32> TextRanks(const QList<MessageEntry> &entries, int mode) {
+std::vector<qint32> TextRanks(const QList<MessageEntry> &store, const std::vector<qint32> &seq, int mode) {
     struct Distinct {
         QByteArrayView Text;
         qsizetype FoldedAt = 0;
     };
     std::vector<Distinct> distinct;
-    std::vector<qint32> which(size_t(entries.size()));
-    {
-        // Open addressing on the texts' addresses.
-        std::vector<qint32> slots(8, -1);
-        auto slotOf = [&slots](const char *p) {
-            return (quintptr(p) * 0x9E3779B97F4A7C15ull >> 20) & (slots.size() - 1);
-        };
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            const QByteArrayView text = SortText(entries[i], mode);
-            size_t slot = slotOf(text.data());
-            for (;; slot = (slot + 1) & (slots.size() - 1)) {
-                const qint32 at = slots[slot];
-                if (at < 0 || (distinct[size_t(at)].Text.data() == text.data() &&
-                                distinct[size_t(at)].Text.size() == text.size()))
-                    break;
-            }
-            if (slots[slot] < 0) {
-                slots[slot] = qint32(distinct.size());
-                distinct.push_back({text, 0});
-                if (distinct.size() * 2 > slots.size()) {
-                    slots.assign(slots.size() * 4, -1);
-                    for (qint32 d = 0; d < qint32(distinct.size()); ++d) {
-                        size_t s = slotOf(distinct[size_t(d)].Text.data());
-                        while (slots[s] >= 0)
-                            s = (s + 1) & (slots.size() - 1);
-                        slots[s] = d;
-                    }
-                    slot = size_t(-1);
+    std::vector<qint32> which(seq.size());
+    // Open addressing on the texts' addresses; a slot holds the address so a probe reads one place.
+    struct Slot {
+        const char *Data = nullptr;
+        qsizetype Size = -1;
+        qint32 Index = -1;
+    };
+    std::vector<Slot> slots(1024);
+    auto firstSlot = [&slots](const char *p) {
+        return size_t((quint64(quintptr(p)) * 0x9E3779B97F4A7C15ull) >> 32) & (slots.size() - 1);
+    };
+    for (size_t i = 0; i < seq.size(); ++i) {
+        const QByteArrayView text = SortText(store[seq[i]], mode);
+        const size_t mask = slots.size() - 1;
+        size_t slot = firstSlot(text.data());
+        while (slots[slot].Index >= 0 && (slots[slot].Data != text.data() || slots[slot].Size != text.size()))
+            slot = (slot + 1) & mask;
+        if (slots[slot].Index < 0) {
+            slots[slot] = {text.data(), text.size(), qint32(distinct.size())};
+            distinct.push_back({text, 0});
+            if (distinct.size() * 2 > slots.size()) {
+                std::vector<Slot> old(slots.size() * 4);
+                old.swap(slots);
+                for (const Slot &s : old) {
+                    if (s.Index < 0)
+                        continue;
+                    size_t at = firstSlot(s.Data);
+                    while (slots[at].Index >= 0)
+                        at = (at + 1) & (slots.size() - 1);
+                    slots[at] = s;
                 }
             }
-            if (slot == size_t(-1)) {
-                which[size_t(i)] = qint32(distinct.size()) - 1;
-            } else {
-                which[size_t(i)] = slots[slot];
-            }
+            which[i] = qint32(distinct.size()) - 1;
+        } else {
+            which[i] = slots[slot].Index;
         }
     }
     qsizetype foldedSize = 0;
@@ -243,71 +254,57 @@ std::vector<qint32> TextRanks(const QList<MessageEntry> &entries, int mode) {
     return which;
 }
 
-// Puts entries, taken in the order given, in front of the equal ones already in sorted: the same
-// order as inserting them one by one, in one sort.
-void SortIn(QList<MessageEntry> &sorted, QList<MessageEntry> entries, int mode) {
-    std::reverse(entries.begin(), entries.end());
-    entries.append(std::move(sorted));
-    const qsizetype n = entries.size();
-
-    // The keys of each entry in the order the mode compares them; the place in the reversed
-    // sequence breaks the remaining ties.
-    constexpr int kKeys = 6;
-    using Keys = std::array<qint32, kKeys>;
-    std::vector<Keys> keys(size_t(n));
+// The list order of the entries of store that seq names. seq comes in order of precedence: of
+// two equal entries the one earlier in seq goes first.
+std::vector<qint32> SortedOrder(const QList<MessageEntry> &store, const std::vector<qint32> &seq, int mode) {
+    // The keys packed into three numbers compared in turn, the place in seq last; the sort runs
+    // over these small records, not over entries.
+    struct Key {
+        quint64 A = 0, B = 0, C = 0;
+    };
+    auto u = [](qint32 v) { return quint64(quint32(v) ^ 0x80000000u); }; // signed order as unsigned
     const bool byText = mode == kSortByThread || mode == kSortByWhoTo || mode == kSortByWhoFrom;
-    const std::vector<qint32> ranks = byText ? TextRanks(entries, mode) : std::vector<qint32>();
-    int used = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const MessageEntry &e = entries[i];
-        Keys &k = keys[size_t(i)];
+    const std::vector<qint32> ranks = byText ? TextRanks(store, seq, mode) : std::vector<qint32>();
+    std::vector<Key> keys;
+    keys.resize(seq.size());
+    for (size_t i = 0; i < seq.size(); ++i) {
+        const MessageEntry &e = store[seq[i]];
+        const quint64 place = i;
         switch (mode) {
         case kSortByThread:
-            k = {ranks[size_t(i)], e.Date, e.Time, e.Number, e.Ordinal, qint32(i)};
-            used = 6;
+            keys[i] = {quint64(ranks[i]) << 32 | u(e.Date), u(e.Time) << 32 | u(e.Number), u(e.Ordinal) << 32 | place};
             break;
         case kSortByWhoTo:
         case kSortByWhoFrom:
-            k = {ranks[size_t(i)], e.Number, qint32(i), 0, 0, 0};
-            used = 3;
+            keys[i] = {quint64(ranks[i]) << 32 | u(e.Number), place, 0};
             break;
         default:
-            k = {e.Number, qint32(i), 0, 0, 0, 0};
-            used = 2;
+            keys[i] = {u(e.Number), place, 0};
             break;
         }
     }
-    std::vector<qint32> order(size_t(n));
-    for (qsizetype i = 0; i < n; ++i)
-        order[size_t(i)] = qint32(i);
-    std::sort(order.begin(), order.end(), [&keys, used](qint32 a, qint32 b) {
-        const Keys &ka = keys[size_t(a)];
-        const Keys &kb = keys[size_t(b)];
-        for (int i = 0; i < used; ++i)
-            if (ka[size_t(i)] != kb[size_t(i)])
-                return ka[size_t(i)] < kb[size_t(i)];
-        return false;
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.A != b.A)
+            return a.A < b.A;
+        if (a.B != b.B)
+            return a.B < b.B;
+        return a.C < b.C;
     });
-    QList<MessageEntry> out;
-    out.reserve(n);
-    for (const qint32 i : order)
-        out.emplace_back(std::move(entries[i]));
-    sorted = std::move(out);
+    std::vector<qint32> order;
+    order.resize(seq.size());
+    const bool placeInC = mode == kSortByThread;
+    for (size_t i = 0; i < keys.size(); ++i)
+        order[i] = seq[size_t(placeInC ? keys[i].C & 0xFFFFFFFFu : keys[i].B)];
+    return order;
 }
 
 } // namespace
 
-// The subject key's text before it is put in upper case.
-static QByteArrayView SubjectKeyText(QByteArrayView subject) {
+QByteArray SubjectKey(QByteArrayView subject) {
     QByteArrayView key = Trimmed(subject);
     // Only a leading "RE:" marks a reply; one inside a subject ("FIRE: DRILL") is part of it.
     if (StartsWithNoCase(key, kReplyPrefix))
         key = Trimmed(key.sliced(kReplyPrefix.size()));
-    return key;
-}
-
-QByteArray SubjectKey(QByteArrayView subject) {
-    const QByteArrayView key = SubjectKeyText(subject);
     return key.isEmpty() ? QByteArray() : AsciiUpper(key);
 }
 
@@ -363,32 +360,47 @@ int CompareEntries(const MessageEntry &a, const MessageEntry &b, int sortMode) {
 }
 
 void MessageList::Insert(MessageEntry entry) {
-    const auto at = std::lower_bound(Entries.begin(), Entries.end(), entry,
-                                     [this](const MessageEntry &e, const MessageEntry &value) {
-                                         return CompareEntries(e, value, Mode) < 0;
-                                     });
-    Entries.insert(at, std::move(entry));
+    // In front of the first equal entry.
+    const auto at = std::lower_bound(Order.begin(), Order.end(), entry, [this](qint32 e, const MessageEntry &value) {
+        return CompareEntries(Store[e], value, Mode) < 0;
+    });
+    const qint32 index = qint32(Store.size());
+    Store.append(std::move(entry));
+    Order.insert(at, index);
     LookupValid = false;
 }
 
 void MessageList::InsertAll(QList<MessageEntry> entries) {
-    SortIn(Entries, std::move(entries), Mode);
+    const qsizetype first = Store.size();
+    if (Store.isEmpty())
+        Store = std::move(entries);
+    else
+        Store.append(std::move(entries));
+    // Each entry goes in front of the equal ones before it: the last one inserted comes first.
+    std::vector<qint32> seq;
+    seq.reserve(size_t(Store.size()));
+    for (qsizetype i = Store.size() - 1; i >= first; --i)
+        seq.push_back(qint32(i));
+    seq.insert(seq.end(), Order.begin(), Order.end());
+    Order = SortedOrder(Store, seq, Mode);
     LookupValid = false;
 }
 
 MessageList MessageList::Resorted(int sortMode) const {
     MessageList list(sortMode);
-    list.InsertAll(Entries);
+    list.Store = Store;
+    const std::vector<qint32> seq(Order.rbegin(), Order.rend());
+    list.Order = SortedOrder(list.Store, seq, sortMode);
     return list;
 }
 
 qsizetype MessageList::IndexOfBlock(qint32 block) const {
     if (!LookupValid) {
         ByBlock.clear();
-        ByBlock.reserve(Entries.size());
-        for (qsizetype i = 0; i < Entries.size(); ++i)
-            if (!ByBlock.contains(Entries[i].Block))
-                ByBlock.insert(Entries[i].Block, i);
+        ByBlock.reserve(Count());
+        for (qsizetype i = 0; i < Count(); ++i)
+            if (!ByBlock.contains(At(i).Block))
+                ByBlock.insert(At(i).Block, i);
         LookupValid = true;
     }
     return ByBlock.value(block, -1);
@@ -421,9 +433,14 @@ BuiltMessageList BuildMessageList(const MessageSource &source, const ConfTable &
         return built;
 
     using H = QwkHeader;
+    static_assert(H::kToSize == FieldPool::kFieldSize && H::kFromSize == FieldPool::kFieldSize &&
+                  H::kSubjectSize == FieldPool::kFieldSize);
     HeaderBlockReader headers(*file);
-    TextPool pool;
-    char upper[H::kSubjectSize];
+    FieldPool names([](QByteArrayView raw) {
+        const QByteArrayView text = Trimmed(raw);
+        return text.isEmpty() ? QByteArray() : text.toByteArray();
+    });
+    FieldPool subjects([](QByteArrayView raw) { return SubjectKey(raw); });
     QHash<quint16, qint16> indexOfNumber;
     QList<MessageEntry> entries;
     const QList<qint32> blocks = ReadIndexBlocks(indexPath);
@@ -440,10 +457,7 @@ BuiltMessageList BuildMessageList(const MessageSource &source, const ConfTable &
             continue;
         MessageEntry entry;
         entry.Number = Decimal(Field(header, H::kNumberOffset, H::kNumberSize)).value_or(0);
-        const QByteArrayView subject = SubjectKeyText(Field(header, H::kSubjectOffset, H::kSubjectSize));
-        for (qsizetype i = 0; i < subject.size(); ++i)
-            upper[i] = AsciiUpper(subject[i]);
-        entry.Subject = pool.Take(QByteArrayView(upper, subject.size()));
+        entry.Subject = subjects.Take(header + H::kSubjectOffset);
         entry.Conference = quint16(quint8(header[H::kConferenceOffset]) | quint8(header[H::kConferenceOffset + 1]) << 8);
         entry.Reply = replies;
         auto known = indexOfNumber.constFind(entry.Conference);
@@ -455,8 +469,8 @@ BuiltMessageList BuildMessageList(const MessageSource &source, const ConfTable &
         else if (built.FirstUnread == 0)
             built.FirstUnread = built.ReadCount + 1;
         entry.Ordinal = qint32(entries.size()) + 1;
-        entry.To = pool.Take(Trimmed(Field(header, H::kToOffset, H::kToSize)));
-        entry.From = pool.Take(Trimmed(Field(header, H::kFromOffset, H::kFromSize)));
+        entry.To = names.Take(header + H::kToOffset);
+        entry.From = names.Take(header + H::kFromOffset);
         entry.Date = HeaderDateCount(Field(header, H::kDateOffset, H::kDateSize));
         entry.Time = HeaderTimeCount(Field(header, H::kTimeOffset, H::kTimeSize));
         entry.Block = block;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <functional>
+#include <vector>
 
 class ConfTable;
 class ReadMarks;
@@ -52,11 +53,10 @@ public:
     explicit MessageList(int sortMode = kSortByNumber) : Mode(sortMode) {}
 
     int SortMode() const { return Mode; }
-    qsizetype Count() const { return Entries.size(); }
-    bool IsEmpty() const { return Entries.isEmpty(); }
+    qsizetype Count() const { return qsizetype(Order.size()); }
+    bool IsEmpty() const { return Order.empty(); }
     // 0-based place in list order.
-    const MessageEntry &At(qsizetype i) const { return Entries.at(i); }
-    const QList<MessageEntry> &All() const { return Entries; }
+    const MessageEntry &At(qsizetype i) const { return Store.at(Order.at(size_t(i))); }
 
     void Insert(MessageEntry entry);
     // Inserts every entry in the given order, as many Insert calls would, in one sort.
@@ -69,7 +69,9 @@ public:
 
 private:
     int Mode = kSortByNumber;
-    QList<MessageEntry> Entries;
+    // The entries as they came, and their places in list order: sorting moves numbers, not entries.
+    QList<MessageEntry> Store;
+    std::vector<qint32> Order;
     // Block to place, made on first use after a change.
     mutable QHash<qint32, qsizetype> ByBlock;
     mutable bool LookupValid = false;

@@ -23,6 +23,7 @@ class TestRavlenProcess : public QObject {
 private Q_SLOTS:
     void screenshotRunSavesPictureAndExitsInOrder();
     void secondCopyCreatesNoWindow();
+    void unusableHomeIsReportedNotFatal();
 };
 
 void TestRavlenProcess::screenshotRunSavesPictureAndExitsInOrder() {
@@ -73,6 +74,25 @@ void TestRavlenProcess::secondCopyCreatesNoWindow() {
     first.terminate();
     if (!first.waitForFinished(10000))
         first.kill();
+}
+
+void TestRavlenProcess::unusableHomeIsReportedNotFatal() {
+    QTemporaryDir tmp;
+    QFile blocker(tmp.filePath("file"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // Nothing can be created below a plain file, whoever runs the test.
+    const QString home = tmp.filePath("file/home");
+    QProcess p;
+    p.setProcessEnvironment(Env(home));
+    p.start(Program(), {"--screenshot", tmp.filePath("shot.png")});
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    const QByteArray err = p.readAllStandardError();
+    // The unattended run writes each box as "[caption] text -> answer".
+    QVERIFY2(err.contains("[Error] The work directory:"), err.constData());
+    QVERIFY(err.contains(home.toUtf8() + "\r\n\r\ndoes not exist!"));
+    QVERIFY(QFile::exists(tmp.filePath("shot.png")));
 }
 
 QTEST_GUILESS_MAIN(TestRavlenProcess)

@@ -2,6 +2,7 @@
 #include "app/mdi_child.h"
 #include "app/settings.h"
 #include "packet/conf_list_window.h"
+#include "packet/conf_table.h"
 #include "packet/control_message.h"
 #include "packet/ndx_record.h"
 #include "platform/help.h"
@@ -168,7 +169,7 @@ private Q_SLOTS:
 private:
     // Starts the program with the settings lines given, then opens the fixture as a packet kept in
     // the work directory.
-    bool Start(PacketFixture fixture, const QByteArray &iniLines = {}, const CfgData *cfg = nullptr);
+    bool Start(PacketFixture &&fixture, const QByteArray &iniLines = {}, const CfgData *cfg = nullptr);
     TConfListWindow *List() const { return FindConferenceList(*Frame); }
     QStringList Lines() const;
     int RowOf(const QString &line) const { return int(Lines().indexOf(line)); }
@@ -200,13 +201,14 @@ void TestConfListWindow::cleanup() {
     Home.reset();
 }
 
-bool TestConfListWindow::Start(PacketFixture fixture, const QByteArray &iniLines, const CfgData *cfg) {
+bool TestConfListWindow::Start(PacketFixture &&fixture, const QByteArray &iniLines, const CfgData *cfg) {
     const QString home = Home->path();
-    const QByteArray ini =
-        "[Ravlen]\r\nVersion=1.42\r\nFileOpenOnLoad=No\r\nUseSound=No\r\nShowBBSWelcome=No\r\n"
-        "ConfirmationMessages=No\r\nWorkDir=" +
-        home.toUtf8() + "\r\nQwkPath=" + home.toUtf8() + "/qwk\r\nRepPath=" + home.toUtf8() +
-        "/rep\r\nRvlDir=" + home.toUtf8() + "\r\n" + iniLines;
+    // The test's own lines come first: of two equal keys the first is the one read.
+    const QByteArray ini = "[Ravlen]\r\n" + iniLines +
+                           "Version=1.42\r\nFileOpenOnLoad=No\r\nUseSound=No\r\nShowBBSWelcome=No\r\n"
+                           "ConfirmationMessages=No\r\nWorkDir=" +
+                           home.toUtf8() + "\r\nQwkPath=" + home.toUtf8() + "/qwk\r\nRepPath=" + home.toUtf8() +
+                           "/rep\r\nRvlDir=" + home.toUtf8() + "\r\n";
     if (!WriteFile(home + "/RAVLEN.INI", ini) ||
         !WriteFile(home + "/RAVLEN.CFG", (cfg ? *cfg : CfgData::Defaults(20)).ToBytes()) ||
         !WriteFile(home + "/RvlExit.Rvl", "Exit Ok\r\n"))
@@ -308,7 +310,9 @@ void TestConfListWindow::doubleClickAndEnterOpenReader() {
     QVERIFY(Start(Packet()));
     TOwnerDrawList *lines = List()->List();
     const QModelIndex swap = lines->Model()->index(RowOf(kSwapLine));
-    QTest::mouseDClick(lines->viewport(), Qt::LeftButton, {}, lines->visualRect(swap).center());
+    // Through the window system, which makes the second click a double click.
+    const QPoint at = lines->viewport()->mapTo(Frame.get(), lines->visualRect(swap).center());
+    QTest::mouseDClick(Frame->windowHandle(), Qt::LeftButton, {}, at);
     QCOMPARE(State->Run.CurConf, kSwapIndex);
     QCOMPARE(Requests.Seen, (QList<QPair<qintptr, qintptr>>{{kSwapIndex, 1}}));
 
@@ -524,8 +528,8 @@ void TestConfListWindow::requestProblems() {
         list->List()->SelectRow(RowOf(kSwapLine));
     if (situation == "replyfile")
         QVERIFY(QDir().mkpath(Work("FIXTURE.TMP")));
-    if (texts.size() > 1)
-        Prompter->Queue(PromptAnswer::Yes);
+    for (const QString &text : texts)
+        Prompter->Queue(text.endsWith("] Conference") ? PromptAnswer::Yes : PromptAnswer::Ok);
 
     Frame->RunCommand(command);
     QCOMPARE(int(Prompter->Boxes().size()), int(texts.size()));
@@ -663,7 +667,7 @@ void TestConfListWindow::selectAndMoveCommands() {
         f.AddConference(number, "Conf " + QByteArray::number(number));
         f.AddMessage({.Conference = number, .To = "ALL", .From = "X", .Subject = "S", .Text = "T"});
     }
-    QVERIFY(Start(f));
+    QVERIFY(Start(std::move(f)));
     TOwnerDrawList *lines = List()->List();
     const int count = lines->Model()->rowCount();
     QCOMPARE(count, 64);
@@ -747,7 +751,7 @@ void TestConfListWindow::typeAheadOpensFindConf() {
     }
     QCOMPARE(lines->SelectedRow(), RowOf(kSwapLine));
     QCOMPARE(State->Run.CurConf, kSwapIndex);
-    QCOMPARE(QApplication::focusWidget(), lines);
+    QCOMPARE(Frame->focusWidget(), lines);
 }
 
 void TestConfListWindow::activationSetsContext() {
@@ -777,7 +781,7 @@ void TestConfListWindow::fiveThousandConferences() {
     for (int i = 0; i < 5000; ++i)
         f.AddConference(quint16(i), "Conf " + QByteArray::number(i));
     f.AddMessage({.Conference = 4321, .To = "ALL", .From = "X", .Subject = "S", .Text = "T"});
-    QVERIFY(Start(f));
+    QVERIFY(Start(std::move(f)));
     TConfListWindow *list = List();
     QCOMPARE(Lines(), QStringList{" 4321 Conf 4321         1 Msgs"});
 

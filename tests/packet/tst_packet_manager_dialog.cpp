@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -65,7 +66,11 @@ public:
                 return;
             Poll.stop();
             Seen = true;
+            const QPointer<QDialog> guard(dialog);
             Act(dialog);
+            // A step that failed must not leave the test waiting on the dialog.
+            if (guard && guard->isVisible() && QApplication::activeModalWidget() == guard)
+                guard->reject();
         });
         Poll.start(5);
     }
@@ -638,6 +643,7 @@ void TestPacketManagerDialog::directoryListChangesDirectory() {
     // Enter on the directory list enters the directory instead of opening a packet.
     dirs->setFocus();
     dirs->setCurrentItem(ItemNamed(dirs, "[..]"));
+    qWarning() << "focus" << dirs->hasFocus() << QApplication::focusWidget() << manager->Dialog()->isActiveWindow() << dirs->currentItem()->isSelected();
     QTest::keyClick(dirs, Qt::Key_Return);
     QCOMPARE(manager->ListedDir(), Qwk());
     QCOMPARE(ListedNames(*manager), QStringList{"TOP.QWK"});

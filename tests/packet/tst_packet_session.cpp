@@ -27,7 +27,8 @@ PacketFixture Basic() {
     f.SetBbs("Fixture BBS", "FIXTURE").SetUser("TEST USER");
     f.AddConference(0, "Main Board").AddConference(7, "Seven").AddConference(1007, "Thousand Seven");
     f.AddMessage({.Conference = 0, .To = "ALL", .From = "SYSOP", .Subject = "Hello", .Text = "Hi all"});
-    f.AddMessage({.Conference = 7, .To = "TEST USER", .From = "SYSOP", .Subject = "For you", .Text = "Yours"});
+    f.AddMessage(
+        {.Conference = 7, .To = "TEST USER", .From = "SYSOP", .Subject = "For you", .Text = "Yours"});
     f.AddMessage({.Conference = 1007, .To = "ALL", .From = "BOB", .Subject = "Far", .Text = "Far away"});
     f.AddMessage({.Conference = 7, .To = "test user ", .From = "BOB", .Subject = "Again", .Text = "More"});
     return f;
@@ -54,8 +55,8 @@ QByteArray Describe(const QList<Conf> &table) {
 }
 
 QByteArray PseudoTail(qint32 personal, qint32 replies = 0) {
-    return "PERSONAL/65000/" + QByteArray::number(personal) + " REPLIES/65001/" + QByteArray::number(replies) +
-           " SEARCH/65002/0 TAGGED/65003/0";
+    return "PERSONAL/65000/" + QByteArray::number(personal) + " REPLIES/65001/" +
+           QByteArray::number(replies) + " SEARCH/65002/0 TAGGED/65003/0";
 }
 
 QString BoxesText(const ScriptedPrompter &p) {
@@ -65,7 +66,9 @@ QString BoxesText(const ScriptedPrompter &p) {
     return lines.join(QLatin1Char('\n'));
 }
 
-int NdxRecords(const QString &path) { return int(QFileInfo(path).size() / NdxRecord::kSize); }
+int NdxRecords(const QString &path) {
+    return int(QFileInfo(path).size() / NdxRecord::kSize);
+}
 
 // The replies a reply packet carries, as bytes of its BBSID.MSG.
 QByteArray RepMessages(const QString &rep, const QString &msgName, const QString &scratch) {
@@ -87,6 +90,13 @@ class TestPacketSession : public QObject {
 private Q_SLOTS:
     void opensFixturePacket_data();
     void opensFixturePacket();
+    void choosingNothingOpensNothing();
+    void demoPacketOpensWithoutAsking();
+    void welcomeShownWhenAsked_data();
+    void welcomeShownWhenAsked();
+    void startupPacketRenamedWhenAsked_data();
+    void startupPacketRenamedWhenAsked();
+    void failedCloseKeepsPacketInsteadOfOpeningAnother();
     void conferenceNames_data();
     void conferenceNames();
     void readMarkFileFollowsPacketDate_data();
@@ -144,8 +154,8 @@ void TestPacketSession::opensFixturePacket_data() {
     QTest::newRow("no index files") << "none" << all << 2;
     QTest::newRow("4-digit index names") << "four" << all << 2;
     QTest::newRow("lower-case names") << "lower" << all << 2;
-    QTest::newRow("message in no index") << "unindexed" << QByteArray("Main Board/0/1 Seven/7/1 Thousand Seve/1007/1")
-                                         << 1;
+    QTest::newRow("message in no index")
+        << "unindexed" << QByteArray("Main Board/0/1 Seven/7/1 Thousand Seve/1007/1") << 1;
     QTest::newRow("rebuild on load finds it") << "rebuild" << all << 2;
     QTest::newRow("empty To or From in no index")
         << "blankto" << QByteArray("Main Board/0/0 Seven/7/2 Thousand Seve/1007/0") << 2;
@@ -173,9 +183,11 @@ void TestPacketSession::opensFixturePacket() {
         f.SetBbs("Fixture BBS", "FIXTURE").SetUser("TEST USER");
         f.AddConference(0, "Main Board").AddConference(7, "Seven").AddConference(1007, "Thousand Seven");
         f.AddMessage({.Conference = 0, .To = "   ", .From = "SYSOP", .Subject = "Hello", .Text = "Hi all"});
-        f.AddMessage({.Conference = 7, .To = "TEST USER", .From = "SYSOP", .Subject = "For you", .Text = "Yours"});
+        f.AddMessage(
+            {.Conference = 7, .To = "TEST USER", .From = "SYSOP", .Subject = "For you", .Text = "Yours"});
         f.AddMessage({.Conference = 1007, .To = "ALL", .From = "", .Subject = "Far", .Text = "Far away"});
-        f.AddMessage({.Conference = 7, .To = "test user ", .From = "BOB", .Subject = "Again", .Text = "More"});
+        f.AddMessage(
+            {.Conference = 7, .To = "test user ", .From = "BOB", .Subject = "Again", .Text = "More"});
         f.WithoutIndexes();
     }
     env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
@@ -211,6 +223,93 @@ void TestPacketSession::opensFixturePacket() {
     QCOMPARE(env.Ui.Contexts.last(), CommandContext::Frame);
     // No replies: no reply packet.
     QVERIFY(QDir(env.RepDir()).entryList(QDir::Files).isEmpty());
+}
+
+void TestPacketSession::choosingNothingOpensNothing() {
+    SessionEnv env;
+    QVERIFY(!env.Session->OpenPacket());
+    QCOMPARE(env.Ui.Calls.filter("ChoosePacket"), QStringList{"ChoosePacket " + env.QwkDir()});
+    QVERIFY(env.Prompter.Boxes().empty());
+    QVERIFY(!env.Session->IsOpen());
+    QCOMPARE(QDir(env.Work()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestPacketSession::demoPacketOpensWithoutAsking() {
+    SessionEnv env;
+    PacketFixture f = Basic();
+    f.SetBbs("Demo BBS", "RAVLEN");
+    const QString demo = env.MakePacket(f, "RAVLEN.QWK");
+    env.App.DemoPacketPending = true;
+    QVERIFY(env.Session->OpenPacket());
+    QVERIFY(env.Ui.Calls.filter("ChoosePacket").isEmpty());
+    QCOMPARE(env.App.Run.PacketPath, demo);
+    QVERIFY(!env.App.DemoPacketPending);
+}
+
+void TestPacketSession::welcomeShownWhenAsked_data() {
+    QTest::addColumn<bool>("show");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+void TestPacketSession::welcomeShownWhenAsked() {
+    QFETCH(bool, show);
+    SessionEnv env;
+    env.App.Cfg.ShowBBSWelcome = show;
+    PacketFixture f = Basic();
+    env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
+    QVERIFY(env.Session->OpenPacket());
+    QCOMPARE(env.Ui.Called("ShowWelcome"), show);
+}
+
+void TestPacketSession::startupPacketRenamedWhenAsked_data() {
+    QTest::addColumn<bool>("renameQwk");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("renaming on") << true << "FIXTURE.QWK"
+                                 << "FIX0304.QWK";
+    QTest::newRow("renaming off") << false << "FIXTURE.QWK"
+                                  << "FIXTURE.QWK";
+    QTest::newRow("not a K name") << true << "FIXTURE.QW1"
+                                  << "FIXTURE.QW1";
+}
+
+void TestPacketSession::startupPacketRenamedWhenAsked() {
+    QFETCH(bool, renameQwk);
+    QFETCH(QString, name);
+    QFETCH(QString, opened);
+
+    SessionEnv env;
+    env.App.Cfg.RenameQWK = renameQwk;
+    PacketFixture f = Basic();
+    const QString packet = env.MakePacket(f, name);
+    env.Ui.RenameTo = env.QwkDir() + "/FIX0304.QWK";
+    QVERIFY(env.Session->OpenStartupPacket(packet));
+    QCOMPARE(env.App.Run.PacketPath, env.QwkDir() + "/" + opened);
+    QVERIFY(QFileInfo::exists(env.App.Run.PacketPath));
+    QCOMPARE(QString::fromLatin1(ReadAll(env.WorkFile("SaveInfo.RVL"))), env.App.Run.PacketPath + "\r\n");
+    QCOMPARE(env.Ui.Captions.last(), "Ravlen Reader - [" + opened + "]");
+}
+
+void TestPacketSession::failedCloseKeepsPacketInsteadOfOpeningAnother() {
+    SessionEnv env;
+    PacketFixture f = Basic();
+    PacketFixture g = Basic();
+    g.SetBbs("Other BBS", "OTHER");
+    env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK") << env.MakePacket(g, "OTHER.QWK");
+    QVERIFY(env.Session->OpenPacket());
+    env.StoreReply(0, "unsent");
+    env.App.Data.ArchiverOption = 6;
+    env.App.Data.PackCommand = "false %1 %2";
+
+    QVERIFY(!env.Session->OpenPacket());
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
+    QVERIFY(env.Prompter.Boxes()[0].text.startsWith("The reply packet "));
+    QVERIFY(!env.Session->IsOpen());
+    QCOMPARE(env.Ui.Calls.filter("ChoosePacket").size(), 1);
+    QCOMPARE(ReadRawBbsId(env.WorkFile("CONTROL.DAT")), QByteArray("FIXTURE"));
+    QCOMPARE(ReadAll(env.WorkFile("FIXTURE.MSG")), ReplyIdBlock("FIXTURE") + ReplyBytes(0, "unsent", 1));
 }
 
 void TestPacketSession::conferenceNames_data() {
@@ -359,8 +458,9 @@ void TestPacketSession::olderReplyPacketPrompts() {
     if (asked) {
         const ScriptedPrompter::Box &box = env.Prompter.Boxes()[0];
         QCOMPARE(box.caption, QString("Delete File"));
-        QCOMPARE(box.text, QString("There is a REP file older than the QWK file you just opened, would you like to "
-                                   "delete it?"));
+        QCOMPARE(box.text,
+                 QString("There is a REP file older than the QWK file you just opened, would you like to "
+                         "delete it?"));
         QCOMPARE(box.icon, PromptIcon::Question);
         QCOMPARE(box.buttons, PromptButtons::YesNo);
     }
@@ -387,18 +487,19 @@ void TestPacketSession::savesControlCopies() {
 void TestPacketSession::textFileFlags_data() {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QList<QByteArray>>("names");
-    QTest::addColumn<QString>("expected"); // W N G S B F A: welcome news goodbye session bulletins newfiles attach
+    QTest::addColumn<QString>(
+        "expected"); // W N G S B F A: welcome news goodbye session bulletins newfiles attach
 
     const QList<QByteArray> plain = {"HELLO", "NEWS", "GOODBYE"};
     QTest::newRow("nothing") << QStringList() << plain << "-------";
-    QTest::newRow("everything") << QStringList{"HELLO", "NEWS", "GOODBYE", "Session.Txt", "BLT-0.1", "NEWFILES.DAT",
-                                               "attached.lst"}
+    QTest::newRow("everything") << QStringList{"HELLO",   "NEWS",         "GOODBYE",     "Session.Txt",
+                                               "BLT-0.1", "NEWFILES.DAT", "attached.lst"}
                                 << plain << "WNGSBFA";
     QTest::newRow("names that leave the work directory")
         << QStringList{"HELLO", "NEWS", "GOODBYE"} << QList<QByteArray>{"../HELLO", "/tmp/NEWS", "GOODBYE"}
         << "--G----";
-    QTest::newRow("named file empty") << QStringList{"EMPTY", "NEWS"} << QList<QByteArray>{"EMPTY", "NEWS", ""}
-                                      << "-N-----";
+    QTest::newRow("named file empty")
+        << QStringList{"EMPTY", "NEWS"} << QList<QByteArray>{"EMPTY", "NEWS", ""} << "-N-----";
 }
 
 void TestPacketSession::textFileFlags() {
@@ -446,9 +547,10 @@ void TestPacketSession::closeWritesReplyPacket() {
 
     env.Session->ClosePacket();
     QVERIFY2(env.Prompter.Boxes().empty(), qPrintable(BoxesText(env.Prompter)));
-    const QByteArray expected =
-        ReplyIdBlock("FIXTURE") + ReplyBytes(0, "First reply\nwith two lines", 1) + ReplyBytes(7, "Third reply", 2);
-    QCOMPARE(RepMessages(env.RepDir() + "/FIXTURE.REP", "FIXTURE.MSG", env.Temp.filePath("rep-out")), expected);
+    const QByteArray expected = ReplyIdBlock("FIXTURE") + ReplyBytes(0, "First reply\nwith two lines", 1) +
+                                ReplyBytes(7, "Third reply", 2);
+    QCOMPARE(RepMessages(env.RepDir() + "/FIXTURE.REP", "FIXTURE.MSG", env.Temp.filePath("rep-out")),
+             expected);
     QCOMPARE(env.WorkFiles(), QStringList());
     QVERIFY(!env.App.Run.ReplyFileOpen);
     QCOMPARE(env.App.Run.ReplyCount, 0);
@@ -475,9 +577,11 @@ void TestPacketSession::failingPackerKeepsReplies() {
     const ScriptedPrompter::Box &box = env.Prompter.Boxes()[0];
     QCOMPARE(box.caption, kErrorCaption);
     QCOMPARE(box.icon, PromptIcon::Exclamation);
-    QVERIFY2(box.text.startsWith("The reply packet " + rep + " could not be made.\r\n\r\n"), qPrintable(box.text));
-    QVERIFY(box.text.endsWith("\r\n\r\nYour replies stay with the packet in the work directory and are packed again "
-                              "when it is closed."));
+    QVERIFY2(box.text.startsWith("The reply packet " + rep + " could not be made.\r\n\r\n"),
+             qPrintable(box.text));
+    QVERIFY(box.text.endsWith(
+        "\r\n\r\nYour replies stay with the packet in the work directory and are packed again "
+        "when it is closed."));
     QVERIFY(!env.Session->IsOpen());
     QCOMPARE(ReadAll(rep), QByteArray("the reply packet from before"));
     QVERIFY(env.Session->KeptPacketWaiting());
@@ -587,8 +691,10 @@ void TestPacketSession::openingAnotherAsksAndClosesFirst() {
 void TestPacketSession::missingPacketFileRemovesBrokenPacket_data() {
     QTest::addColumn<QString>("missing");
     QTest::addColumn<QString>("text");
-    QTest::newRow("CONTROL.DAT") << "CONTROL.DAT" << "CONTROL.DAT file not found...";
-    QTest::newRow("MESSAGES.DAT") << "MESSAGES.DAT" << "MESSAGES.DAT file not found...";
+    QTest::newRow("CONTROL.DAT") << "CONTROL.DAT"
+                                 << "CONTROL.DAT file not found...";
+    QTest::newRow("MESSAGES.DAT") << "MESSAGES.DAT"
+                                  << "MESSAGES.DAT file not found...";
 }
 
 void TestPacketSession::missingPacketFileRemovesBrokenPacket() {
@@ -647,7 +753,9 @@ void TestPacketSession::refusesUnusableBbsId_data() {
     QTest::newRow("backslash") << QByteArray("A\\B") << "it holds a path separator";
     QTest::newRow("dot dot") << QByteArray("..") << "it holds \"..\"";
     QTest::newRow("dot dot inside") << QByteArray("A..B") << "it holds \"..\"";
-    QTest::newRow("control") << QByteArray("A\x01" "B") << "it holds a control character";
+    QTest::newRow("control") << QByteArray("A\x01"
+                                           "B")
+                             << "it holds a control character";
     QTest::newRow("delete") << QByteArray("AB\x7f") << "it holds a control character";
     for (const char c : QByteArray(":*?\"<>|"))
         QTest::newRow(qPrintable(QString("character %1").arg(QLatin1Char(c))))
@@ -667,9 +775,10 @@ void TestPacketSession::refusesUnusableBbsId() {
     const ScriptedPrompter::Box &box = env.Prompter.Boxes()[0];
     QCOMPARE(box.caption, kErrorCaption);
     QCOMPARE(box.icon, PromptIcon::Stop);
-    QCOMPARE(box.text, QString("The BBS id \"%1\" in CONTROL.DAT cannot be used: %2.\r\n\r\nThe packet cannot be "
-                               "opened.")
-                           .arg(OemToUnicode(id.trimmed(), false), reason));
+    QCOMPARE(box.text,
+             QString("The BBS id \"%1\" in CONTROL.DAT cannot be used: %2.\r\n\r\nThe packet cannot be "
+                     "opened.")
+                 .arg(OemToUnicode(id.trimmed(), false), reason));
     QVERIFY(!env.Session->IsOpen());
     QCOMPARE(env.WorkFiles(), QStringList());
     QVERIFY(!QFileInfo::exists(env.ProgramDir() + "/Control.Sav"));
@@ -705,23 +814,24 @@ void TestPacketSession::badBlocksFieldEndsIndexing() {
     env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
     QVERIFY(env.Session->OpenPacket());
     // Messages 0 and 1 are indexed; the walk ends at message 1's count.
-    QCOMPARE(Describe(Table(*env.Session)),
-             "Main Board/0/1 Seven/7/1 Thousand Seve/1007/0 " + PseudoTail(1));
+    QCOMPARE(Describe(Table(*env.Session)), "Main Board/0/1 Seven/7/1 Thousand Seve/1007/0 " + PseudoTail(1));
 }
 
 void TestPacketSession::oddControlDat_data() {
     QTest::addColumn<QByteArray>("control");
     QTest::addColumn<QByteArray>("conferences"); // empty: refused
 
-    const QByteArray head = "BBS\r\nCity\r\nPhone\r\nSysop\r\n0,FIXTURE\r\n01-01-2025,00:00:00\r\nTEST USER\r\n\r\n0\r\n0\r\n";
-    QTest::newRow("five lines") << QByteArray("BBS\r\nCity\r\nPhone\r\nSysop\r\n0,FIXTURE\r\n") << QByteArray();
+    const QByteArray head =
+        "BBS\r\nCity\r\nPhone\r\nSysop\r\n0,FIXTURE\r\n01-01-2025,00:00:00\r\nTEST USER\r\n\r\n0\r\n0\r\n";
+    QTest::newRow("five lines") << QByteArray("BBS\r\nCity\r\nPhone\r\nSysop\r\n0,FIXTURE\r\n")
+                                << QByteArray();
     QTest::newRow("no conference") << head + "0\r\n" << QByteArray();
     QTest::newRow("count 70000") << head + "70000\r\n0\r\nMain Board\r\n7\r\nSeven\r\n"
                                  << QByteArray("Main Board/0/1 Seven/7/2");
-    QTest::newRow("count abc") << head + "abc\r\n0\r\nMain Board\r\n"
-                               << QByteArray("Main Board/0/1");
+    QTest::newRow("count abc") << head + "abc\r\n0\r\nMain Board\r\n" << QByteArray("Main Board/0/1");
     QTest::newRow("300-character lines")
-        << QByteArray(300, 'N') + "\r\nCity\r\nPhone\r\nSysop\r\n0,FIXTURE\r\nx\r\nTEST USER\r\n\r\n0\r\n0\r\n1\r\n0\r\n" +
+        << QByteArray(300, 'N') +
+               "\r\nCity\r\nPhone\r\nSysop\r\n0,FIXTURE\r\nx\r\nTEST USER\r\n\r\n0\r\n0\r\n1\r\n0\r\n" +
                QByteArray(300, 'M') + "\r\n7\r\nSeven\r\n"
         << QByteArray("MMMMMMMMMMMMM/0/1 Seven/7/2");
 }
@@ -739,8 +849,9 @@ void TestPacketSession::oddControlDat() {
     if (!opened) {
         QCOMPARE(int(env.Prompter.Boxes().size()), 1);
         QCOMPARE(env.Prompter.Boxes()[0].caption, kErrorCaption);
-        QVERIFY2(env.Prompter.Boxes()[0].text.startsWith("The CONTROL.DAT of this packet cannot be read:\r\n\r\n"),
-                 qPrintable(env.Prompter.Boxes()[0].text));
+        QVERIFY2(
+            env.Prompter.Boxes()[0].text.startsWith("The CONTROL.DAT of this packet cannot be read:\r\n\r\n"),
+            qPrintable(env.Prompter.Boxes()[0].text));
         QCOMPARE(env.WorkFiles(), QStringList());
         return;
     }
@@ -776,7 +887,8 @@ void TestPacketSession::receivedPacketLeavesKeptRepliesAlone() {
     const QByteArray mine = ReplyIdBlock("FIXTURE") + ReplyBytes(7, "Mine", 1);
     QVERIFY(WriteAll(env.WorkFile("FIXTURE.MSG"), mine));
     PacketFixture f = Basic();
-    f.AddFile("FIXTURE.MSG", ReplyIdBlock("FIXTURE") + ReplyBytes(0, "Planted", 1) + ReplyBytes(0, "Planted", 2));
+    f.AddFile("FIXTURE.MSG",
+              ReplyIdBlock("FIXTURE") + ReplyBytes(0, "Planted", 1) + ReplyBytes(0, "Planted", 2));
     env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
 
     QVERIFY(env.Session->OpenPacket());
@@ -795,9 +907,11 @@ void TestPacketSession::unusableArchiveIsReported() {
     const ScriptedPrompter::Box &box = env.Prompter.Boxes()[0];
     QCOMPARE(box.caption, kErrorCaption);
     QCOMPARE(box.icon, PromptIcon::Stop);
-    QVERIFY2(box.text.startsWith("The packet " + packet + " could not be unpacked.\r\n\r\n"), qPrintable(box.text));
+    QVERIFY2(box.text.startsWith("The packet " + packet + " could not be unpacked.\r\n\r\n"),
+             qPrintable(box.text));
     QVERIFY(!env.Session->IsOpen());
-    QCOMPARE(QDir(env.Work()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(env.Work()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void TestPacketSession::replyPacketImport_data() {
@@ -886,9 +1000,10 @@ void TestPacketSession::realPackets_data() {
     QTest::addColumn<QString>("bbsId");
     QTest::addColumn<QByteArray>("conferences");
 
-    QTest::newRow("VISION3.QWK") << "VISION3.QWK" << "VISION3"
-                                 << QByteArray("Email/0/0 General/1/2 ") + PseudoTail(1);
-    QTest::newRow("TESTBBS.QWK") << "TESTBBS.QWK" << "TESTBBS" << QByteArray();
+    QTest::newRow("VISION3.QWK") << "VISION3.QWK"
+                                 << "VISION3" << QByteArray("Email/0/0 General/1/2 ") + PseudoTail(1);
+    QTest::newRow("TESTBBS.QWK") << "TESTBBS.QWK"
+                                 << "TESTBBS" << QByteArray();
 }
 
 void TestPacketSession::realPackets() {
@@ -918,7 +1033,8 @@ void TestPacketSession::realPackets() {
 
 void TestPacketSession::unpackedRealPacket() {
     SessionEnv env;
-    env.KeepInWork(QStringLiteral(RAVLEN_TEST_DATA) + "/packets/pcboard15-icyboard", env.QwkDir() + "/ICY.QWK");
+    env.KeepInWork(QStringLiteral(RAVLEN_TEST_DATA) + "/packets/pcboard15-icyboard",
+                   env.QwkDir() + "/ICY.QWK");
     QVERIFY(env.Session->OpenPacket());
     QVERIFY2(env.Prompter.Boxes().empty(), qPrintable(BoxesText(env.Prompter)));
     QCOMPARE(env.App.Run.BbsId, QString("UNNAMED"));
@@ -1016,11 +1132,13 @@ void TestPacketSession::recoveryRebuildsAndPacksLiveReplies() {
     QCOMPARE(env.Prompter.Boxes()[0].text, QString("Recover complete!"));
     QCOMPARE(env.Prompter.Boxes()[0].icon, PromptIcon::Information);
 
-    const QByteArray live = ReplyIdBlock("FIXTURE") + ReplyBytes(0, "live one", 1) + ReplyBytes(7, "live two", 2);
+    const QByteArray live =
+        ReplyIdBlock("FIXTURE") + ReplyBytes(0, "live one", 1) + ReplyBytes(7, "live two", 2);
     QVERIFY(!QFileInfo::exists(env.WorkFile("FIXTURE.TMP")));
     QVERIFY(!QFileInfo::exists(env.WorkFile("old.cml")));
     QCOMPARE(ReadAll(env.WorkFile("FIXTURE.MSG")), live);
-    QCOMPARE(ReadAll(env.WorkFile("65001.NDX")), WriteNdx({2, qint32(2 + ReplyBytes(0, "live one", 1).size() / 128)}));
+    QCOMPARE(ReadAll(env.WorkFile("65001.NDX")),
+             WriteNdx({2, qint32(2 + ReplyBytes(0, "live one", 1).size() / 128)}));
     QCOMPARE(NdxRecords(env.WorkFile("000.NDX")), 1);
     QCOMPARE(NdxRecords(env.WorkFile("007.NDX")), 2);
     QCOMPARE(NdxRecords(env.WorkFile("1007.NDX")), 1);
@@ -1082,7 +1200,8 @@ void TestPacketSession::startupPacketKeepsKeptPacketWhenPackingFails() {
 
     QVERIFY(!env.Session->OpenStartupPacket(beta));
     QCOMPARE(int(env.Prompter.Boxes().size()), 1);
-    QVERIFY(env.Prompter.Boxes()[0].text.startsWith("The reply packet " + env.RepDir() + "/ALPHA.REP could not be"));
+    QVERIFY(env.Prompter.Boxes()[0].text.startsWith("The reply packet " + env.RepDir() +
+                                                    "/ALPHA.REP could not be"));
     QVERIFY(!env.Session->IsOpen());
     QCOMPARE(ReadAll(env.WorkFile("ALPHA.MSG")), alpha);
     QVERIFY(env.Session->KeptPacketWaiting());

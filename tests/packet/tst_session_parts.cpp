@@ -33,7 +33,9 @@ ConfEntry Entry(const QByteArray &name, quint16 number, qint32 count = 0) {
     return e;
 }
 
-QDateTime Stamp(int minutes) { return QDateTime(QDate(2025, 1, 2), QTime(8, 0)).addSecs(qint64(minutes) * 60); }
+QDateTime Stamp(int minutes) {
+    return QDateTime(QDate(2025, 1, 2), QTime(8, 0)).addSecs(qint64(minutes) * 60);
+}
 
 // A reply with a Blocks field changed after encoding.
 QByteArray WithBlocksField(QByteArray reply, const QByteArray &field) {
@@ -122,11 +124,12 @@ void TestSessionParts::buildIndexes_data() {
     QTest::newRow("plain") << "plain" << QStringList{"000.NDX", "007.NDX", "1007.NDX", "PERSONAL.NDX"}
                            << QList<int>{1, 3};
     QTest::newRow("stale indexes go, reply index stays")
-        << "stale" << QStringList{"000.NDX", "007.NDX", "1007.NDX", "65001.NDX", "PERSONAL.NDX"} << QList<int>{1, 3};
-    QTest::newRow("pseudo-conference numbers") << "pseudo" << QStringList{"000.NDX", "007.NDX", "1007.NDX", "PERSONAL.NDX"}
-                                               << QList<int>{1, 3};
-    QTest::newRow("Blocks 0 ends the walk") << "zero" << QStringList{"000.NDX", "007.NDX", "PERSONAL.NDX"}
-                                            << QList<int>{1};
+        << "stale" << QStringList{"000.NDX", "007.NDX", "1007.NDX", "65001.NDX", "PERSONAL.NDX"}
+        << QList<int>{1, 3};
+    QTest::newRow("pseudo-conference numbers")
+        << "pseudo" << QStringList{"000.NDX", "007.NDX", "1007.NDX", "PERSONAL.NDX"} << QList<int>{1, 3};
+    QTest::newRow("Blocks 0 ends the walk")
+        << "zero" << QStringList{"000.NDX", "007.NDX", "PERSONAL.NDX"} << QList<int>{1};
     QTest::newRow("header only") << "empty" << QStringList{"PERSONAL.NDX"} << QList<int>{};
 }
 
@@ -173,8 +176,9 @@ void TestSessionParts::buildIndexes() {
     if (variant == "stale")
         QCOMPARE(ReadAll(dir + "/65001.NDX"), replyIndex);
     if (files.contains("007.NDX"))
-        QCOMPARE(ReadAll(dir + "/007.NDX"),
-                 variant == "zero" ? WriteNdx({qint32(headers[1])}) : WriteNdx({qint32(headers[1]), qint32(headers[3])}));
+        QCOMPARE(ReadAll(dir + "/007.NDX"), variant == "zero"
+                                                ? WriteNdx({qint32(headers[1])})
+                                                : WriteNdx({qint32(headers[1]), qint32(headers[3])}));
 }
 
 void TestSessionParts::buildIndexesNeedsHeaderBlock() {
@@ -222,16 +226,26 @@ void TestSessionParts::copyFile_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("result");
 
-    QTest::newRow("copied") << "big" << "copy" << int(kCopyOk);
-    QTest::newRow("over an existing file") << "big" << "old" << int(kCopyOk);
-    QTest::newRow("same name") << "old" << "old" << int(kCopySameName);
-    QTest::newRow("same file spelled otherwise") << "old" << "sub/../old" << int(kCopySameName);
-    QTest::newRow("same file through a link") << "old" << "link" << int(kCopySameName);
-    QTest::newRow("no source") << "missing" << "copy" << int(kCopyNoSource);
-    QTest::newRow("source is a directory") << "sub" << "copy" << int(kCopyNoSource);
-    QTest::newRow("no target directory") << "big" << "nowhere/copy" << int(kCopyNoTarget);
-    QTest::newRow("target is a directory") << "big" << "sub" << int(kCopyNoTarget);
-    QTest::newRow("read fails part way") << "@" << "old" << int(kCopyShortWrite);
+    QTest::newRow("copied") << "big"
+                            << "copy" << int(kCopyOk);
+    QTest::newRow("over an existing file") << "big"
+                                           << "old" << int(kCopyOk);
+    QTest::newRow("same name") << "old"
+                               << "old" << int(kCopySameName);
+    QTest::newRow("same file spelled otherwise") << "old"
+                                                 << "sub/../old" << int(kCopySameName);
+    QTest::newRow("same file through a link") << "old"
+                                              << "link" << int(kCopySameName);
+    QTest::newRow("no source") << "missing"
+                               << "copy" << int(kCopyNoSource);
+    QTest::newRow("source is a directory") << "sub"
+                                           << "copy" << int(kCopyNoSource);
+    QTest::newRow("no target directory") << "big"
+                                         << "nowhere/copy" << int(kCopyNoTarget);
+    QTest::newRow("target is a directory") << "big"
+                                           << "sub" << int(kCopyNoTarget);
+    QTest::newRow("read fails part way") << "@"
+                                         << "old" << int(kCopyShortWrite);
 }
 
 void TestSessionParts::copyFile() {
@@ -292,15 +306,24 @@ void TestSessionParts::replyFileNames_data() {
     QTest::addColumn<QString>("bbsId");
     QTest::addColumn<bool>("reply");
 
-    QTest::newRow("closed reply file") << "FIXTURE.MSG" << "FIXTURE" << true;
-    QTest::newRow("open reply file, other case") << "fixture.tmp" << "FIXTURE" << true;
-    QTest::newRow("another BBS's reply file") << "OTHER.MSG" << "FIXTURE" << false;
-    QTest::newRow("any reply file, id unknown") << "OTHER.MSG" << "" << true;
-    QTest::newRow("reply index") << "65001.ndx" << "FIXTURE" << true;
-    QTest::newRow("attachment list") << "ATTACH.RVL" << "FIXTURE" << true;
-    QTest::newRow("cross-reference") << "attxref.dat" << "FIXTURE" << true;
-    QTest::newRow("packet file") << "MESSAGES.DAT" << "" << false;
-    QTest::newRow("conference index") << "001.NDX" << "FIXTURE" << false;
+    QTest::newRow("closed reply file") << "FIXTURE.MSG"
+                                       << "FIXTURE" << true;
+    QTest::newRow("open reply file, other case") << "fixture.tmp"
+                                                 << "FIXTURE" << true;
+    QTest::newRow("another BBS's reply file") << "OTHER.MSG"
+                                              << "FIXTURE" << false;
+    QTest::newRow("any reply file, id unknown") << "OTHER.MSG"
+                                                << "" << true;
+    QTest::newRow("reply index") << "65001.ndx"
+                                 << "FIXTURE" << true;
+    QTest::newRow("attachment list") << "ATTACH.RVL"
+                                     << "FIXTURE" << true;
+    QTest::newRow("cross-reference") << "attxref.dat"
+                                     << "FIXTURE" << true;
+    QTest::newRow("packet file") << "MESSAGES.DAT"
+                                 << "" << false;
+    QTest::newRow("conference index") << "001.NDX"
+                                      << "FIXTURE" << false;
 }
 
 void TestSessionParts::replyFileNames() {
@@ -351,7 +374,8 @@ void TestSessionParts::openReplyFile_data() {
     QTest::newRow("closed file too short") << QByteArray("12345") << QByteArray("-") << true << id;
     QTest::newRow("closed file and an empty open one") << replies << QByteArray("") << true << replies;
     QTest::newRow("both with replies") << replies << replies << false << replies;
-    QTest::newRow("open file cannot be opened") << QByteArray("-") << QByteArray("dir") << false << QByteArray("dir");
+    QTest::newRow("open file cannot be opened")
+        << QByteArray("-") << QByteArray("dir") << false << QByteArray("dir");
 }
 
 void TestSessionParts::openReplyFile() {
@@ -399,29 +423,28 @@ void TestSessionParts::openReplyFile() {
 }
 
 void TestSessionParts::compactReplyFile_data() {
-    QTest::addColumn<QString>("actives");     // one letter per reply: a active, d deleted
-    QTest::addColumn<QByteArray>("tail");     // bytes after the replies
-    QTest::addColumn<QByteArray>("attach");   // Attach.Rvl before; "-": none
-    QTest::addColumn<QString>("kept");        // which replies stay, by position
+    QTest::addColumn<QString>("actives");        // one letter per reply: a active, d deleted
+    QTest::addColumn<QByteArray>("tail");        // bytes after the replies
+    QTest::addColumn<QByteArray>("attach");      // Attach.Rvl before; "-": none
+    QTest::addColumn<QString>("kept");           // which replies stay, by position
     QTest::addColumn<QByteArray>("attachAfter"); // "-": none
-    QTest::addColumn<QByteArray>("xref");     // "-": none
+    QTest::addColumn<QByteArray>("xref");        // "-": none
     QTest::addColumn<bool>("problem");
 
     QTest::newRow("all active") << "aaa" << QByteArray() << QByteArray("-") << "012" << QByteArray("-")
                                 << QByteArray("-") << false;
     QTest::newRow("deleted ones go") << "adad" << QByteArray() << QByteArray("-") << "02" << QByteArray("-")
                                      << QByteArray("-") << false;
-    QTest::newRow("attachments follow") << "ada" << QByteArray()
-                                        << QByteArray("\r\n1.ATT,a.txt\r\n2.ATT,b.txt\r\n") << "02"
-                                        << QByteArray("\r\n2.ATT,b.txt\r\n") << QByteArray("\r\n2.ATT,b.txt\r\n")
-                                        << false;
-    QTest::newRow("only attachment deleted") << "ad" << QByteArray() << QByteArray("\r\n1.ATT,a.txt\r\n") << "0"
-                                             << QByteArray("\r\n") << QByteArray("-") << false;
-    QTest::newRow("unsafe attachment name") << "aa" << QByteArray() << QByteArray("../x,y\r\nOK.ATT,ok\r\n") << "01"
-                                            << QByteArray("\r\nOK.ATT,ok\r\n") << QByteArray("\r\nOK.ATT,ok\r\n")
-                                            << false;
-    QTest::newRow("damaged tail") << "aa" << QByteArray(128, ' ') << QByteArray("-") << "01" << QByteArray("-")
-                                  << QByteArray("-") << true;
+    QTest::newRow("attachments follow")
+        << "ada" << QByteArray() << QByteArray("\r\n1.ATT,a.txt\r\n2.ATT,b.txt\r\n") << "02"
+        << QByteArray("\r\n2.ATT,b.txt\r\n") << QByteArray("\r\n2.ATT,b.txt\r\n") << false;
+    QTest::newRow("only attachment deleted") << "ad" << QByteArray() << QByteArray("\r\n1.ATT,a.txt\r\n")
+                                             << "0" << QByteArray("\r\n") << QByteArray("-") << false;
+    QTest::newRow("unsafe attachment name")
+        << "aa" << QByteArray() << QByteArray("../x,y\r\nOK.ATT,ok\r\n") << "01"
+        << QByteArray("\r\nOK.ATT,ok\r\n") << QByteArray("\r\nOK.ATT,ok\r\n") << false;
+    QTest::newRow("damaged tail") << "aa" << QByteArray(128, ' ') << QByteArray("-") << "01"
+                                  << QByteArray("-") << QByteArray("-") << true;
     QTest::newRow("none left") << "dd" << QByteArray() << QByteArray("-") << "" << QByteArray("-")
                                << QByteArray("-") << false;
 }
@@ -457,9 +480,11 @@ void TestSessionParts::compactReplyFile() {
     }
     QCOMPARE(ReadAll(dir.filePath("FIXTURE.MSG")), expected);
     QVERIFY(!QFileInfo::exists(dir.filePath("FIXTURE.TMP")));
-    QCOMPARE(QFileInfo::exists(dir.filePath("Attach.Rvl")) ? ReadAll(dir.filePath("Attach.Rvl")) : QByteArray("-"),
+    QCOMPARE(QFileInfo::exists(dir.filePath("Attach.Rvl")) ? ReadAll(dir.filePath("Attach.Rvl"))
+                                                           : QByteArray("-"),
              attachAfter);
-    QCOMPARE(QFileInfo::exists(dir.filePath("AttXRef.Dat")) ? ReadAll(dir.filePath("AttXRef.Dat")) : QByteArray("-"),
+    QCOMPARE(QFileInfo::exists(dir.filePath("AttXRef.Dat")) ? ReadAll(dir.filePath("AttXRef.Dat"))
+                                                            : QByteArray("-"),
              xref);
 }
 
@@ -481,16 +506,18 @@ void TestSessionParts::takeUpLaysOutAttachmentList_data() {
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<int>("attachments");
 
-    QTest::newRow("neither: empty lines") << QByteArray("-") << QByteArray("-") << false << QByteArray("\r\n\r\n\r\n")
-                                          << 0;
+    QTest::newRow("neither: empty lines")
+        << QByteArray("-") << QByteArray("-") << false << QByteArray("\r\n\r\n\r\n") << 0;
     QTest::newRow("cross-reference renamed") << QByteArray("-") << QByteArray("\r\nA.ATT,a.txt\r\n") << false
                                              << QByteArray("\r\nA.ATT,a.txt\r\n\r\n") << 1;
-    QTest::newRow("list of this session wins") << QByteArray("A.ATT,a.txt\r\n") << QByteArray("\r\n\r\nA.ATT,a\r\n")
-                                               << false << QByteArray("A.ATT,a.txt\r\n\r\n\r\n") << 1;
-    QTest::newRow("unpacked reply packet wins") << QByteArray("A.ATT,a.txt\r\n") << QByteArray("\r\n\r\nA.ATT,a\r\n")
-                                                << true << QByteArray("\r\n\r\nA.ATT,a\r\n") << 1;
-    QTest::newRow("missing stored file") << QByteArray("GONE.ATT,g\r\n") << QByteArray("-") << false
-                                         << QByteArray("\r\n\r\n\r\n") << 0;
+    QTest::newRow("list of this session wins")
+        << QByteArray("A.ATT,a.txt\r\n") << QByteArray("\r\n\r\nA.ATT,a\r\n") << false
+        << QByteArray("A.ATT,a.txt\r\n\r\n\r\n") << 1;
+    QTest::newRow("unpacked reply packet wins")
+        << QByteArray("A.ATT,a.txt\r\n") << QByteArray("\r\n\r\nA.ATT,a\r\n") << true
+        << QByteArray("\r\n\r\nA.ATT,a\r\n") << 1;
+    QTest::newRow("missing stored file")
+        << QByteArray("GONE.ATT,g\r\n") << QByteArray("-") << false << QByteArray("\r\n\r\n\r\n") << 0;
     QTest::newRow("longer list cut") << QByteArray("\r\n\r\n\r\n\r\nA.ATT,a\r\n") << QByteArray("-") << false
                                      << QByteArray("\r\n\r\n\r\n") << 0;
 }

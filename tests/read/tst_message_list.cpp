@@ -29,16 +29,23 @@ ConfTable Table(const QList<quint16> &numbers) {
     return t;
 }
 
+QList<MessageEntry> All(const MessageList &list) {
+    QList<MessageEntry> out;
+    for (qsizetype i = 0; i < list.Count(); ++i)
+        out << list.At(i);
+    return out;
+}
+
 QList<qint32> Numbers(const MessageList &list) {
     QList<qint32> out;
-    for (const MessageEntry &e : list.All())
+    for (const MessageEntry &e : All(list))
         out << e.Number;
     return out;
 }
 
 QList<qint32> Ordinals(const MessageList &list) {
     QList<qint32> out;
-    for (const MessageEntry &e : list.All())
+    for (const MessageEntry &e : All(list))
         out << e.Ordinal;
     return out;
 }
@@ -277,7 +284,7 @@ void TestMessageList::bulkInsertMatchesOneByOne() {
 
     // Sorting again is a new list with every entry inserted in the old order.
     MessageList again(to);
-    for (const MessageEntry &e : one.All())
+    for (const MessageEntry &e : All(one))
         again.Insert(e);
     const MessageList resorted = bulk.Resorted(to);
     QCOMPARE(resorted.SortMode(), to);
@@ -328,7 +335,7 @@ void TestMessageList::buildSortsInEveryMode() {
     QCOMPARE(Numbers(built.List), numbers);
 
     const QList<qint64> headers = f.HeaderBlocks();
-    for (const MessageEntry &e : built.List.All()) {
+    for (const MessageEntry &e : All(built.List)) {
         const int i = int(e.Ordinal) - 1; // ordinals follow the index file, here the fixture's order
         QCOMPARE(e.Block, qint32(headers[i] - 1));
         QCOMPARE(e.ConfIndex, qint16(0));
@@ -371,7 +378,7 @@ void TestMessageList::buildCountsReadAndFirstUnread() {
     const BuiltMessageList built = BuildMessageList(packet.Source(), Table({1, 2}), 0, kSortByThread, store);
     QCOMPARE(built.ReadCount, readCount);
     QCOMPARE(built.FirstUnread, firstUnread);
-    for (const MessageEntry &e : built.List.All())
+    for (const MessageEntry &e : All(built.List))
         QCOMPARE(IsEntryRead(store, e), store.IsRead(1, e.Number));
 }
 
@@ -515,7 +522,7 @@ void TestMessageList::repliesAreNeverRead() {
     QCOMPARE(built.ReadCount, 0);
     QCOMPARE(built.FirstUnread, 1);
     ReadMarks fresh;
-    for (const MessageEntry &e : built.List.All()) {
+    for (const MessageEntry &e : All(built.List)) {
         QVERIFY(e.Reply);
         QCOMPARE(e.ConfIndex, qint16(0));
         QVERIFY(!IsEntryRead(marks, e));

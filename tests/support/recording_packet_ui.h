@@ -11,13 +11,14 @@
 // A PacketUi for tests: answers ChoosePacket from a queue and writes down every request.
 class RecordingPacketUi : public PacketUi {
 public:
-    QStringList Packets;          // answers of ChoosePacket, in order; empty: the user cancels
-    ReadMarkPosition Position;    // what LoadReadMarks gives
-    bool WriteReadMarks = false;  // SaveReadMarks writes a small file, as the read-mark store would
+    QStringList Packets;         // answers of ChoosePacket, in order; empty: the user cancels
+    ReadMarkPosition Position;   // what LoadReadMarks gives
+    bool WriteReadMarks = false; // SaveReadMarks writes a small file, as the read-mark store would
+    QString RenameTo;            // AutoRenamePacket moves the packet file here when set
 
-    QStringList Calls;            // one line per request, e.g. "OpenReader 3 0"
+    QStringList Calls; // one line per request, e.g. "OpenReader 3 0"
     QStringList Captions;
-    QStringList ReadMarkLoads;    // "<file> skip=<0|1>"
+    QStringList ReadMarkLoads; // "<file> skip=<0|1>"
     QStringList ReadMarkSaves;
     QStringList Recorded;
     QList<ReplyAttachment> Attachments;
@@ -54,6 +55,12 @@ public:
         }
     }
     void RecordPacket(const QString &packetPath) override { Recorded << packetPath; }
+    QString AutoRenamePacket(const QString &packetPath) override {
+        Calls << QStringLiteral("AutoRenamePacket ") + packetPath;
+        if (RenameTo.isEmpty() || !QFile::rename(packetPath, RenameTo))
+            return packetPath;
+        return RenameTo;
+    }
     void AddReplyAttachment(int reply, const QString &storedName, const QString &fileName) override {
         Attachments.append({reply, storedName, fileName});
     }

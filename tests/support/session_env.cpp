@@ -20,7 +20,8 @@ QByteArray ReadAll(const QString &path) {
 bool WriteAll(const QString &path, const QByteArray &data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size() && file.flush();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size() &&
+           file.flush();
 }
 
 bool SetTime(const QString &path, const QDateTime &time) {
@@ -32,7 +33,8 @@ static bool RunTool(const QString &tool, const QStringList &args) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral(RAVLEN_BIN_DIR) + QLatin1Char('/') + tool, args);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }
 
 bool ZipFiles(const QString &archive, const QStringList &files) {
