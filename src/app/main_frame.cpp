@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "config/sounds.h"
 #include "packet/conf_list_window.h"
+#include "packet/conf_table.h"
 #include "packet/packet_session.h"
 #include "platform/help.h"
 #include "platform/log_font_qfont.h"
@@ -508,6 +509,10 @@ qintptr TMainFrame::HandleMessage(PrivateMessage &m) {
         SetCommandContext(CommandContext::Ansi);
         return 0;
     case pm_OpenReader:
+        // The conference becomes current; the reader window itself comes with the reader.
+        App.Run.CurConf = int(m.wParam);
+        if (Session)
+            Session->State().Table.Select(int(m.wParam));
         PacketUiImpl->OpenReader(int(m.wParam), qint32(m.lParam));
         return 0;
     case pm_FindReader:
@@ -600,7 +605,7 @@ bool TMainFrame::CanClose() {
 void TMainFrame::closeEvent(QCloseEvent *e) {
     // Leaving closes the packet itself, so the conference list goes without asking for command 103.
     const bool closeConfList = App.Run.CloseConfList;
-    App.Run.CloseConfList = true;
+    App.Run.CloseConfList = closeConfList;
     for (TMdiChild *child : Children())
         if (!child->CanClose()) {
             App.Run.CloseConfList = closeConfList;

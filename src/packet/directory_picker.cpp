@@ -51,7 +51,8 @@ bool PickDirectory(QWidget *parent, QString &path, const QString &prompt, bool d
     QWidget *owner = disableOwner && parent ? parent->parentWidget() : nullptr;
     // A disabled widget disables everything under it: a picker that disables its owner must not be
     // its child, so it only stays above the parent's window.
-    const std::unique_ptr<QDialog> dialog(LoadDialog(QStringLiteral("DIRECTORYPICKER"), owner ? nullptr : parent));
+    const std::unique_ptr<QDialog> dialog(
+        LoadDialog(QStringLiteral("DIRECTORYPICKER"), owner ? nullptr : parent));
     if (dialog && owner) {
         dialog->setWindowModality(Qt::ApplicationModal);
         dialog->winId();

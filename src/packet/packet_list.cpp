@@ -43,7 +43,9 @@ QByteArray Cut(QByteArrayView bytes, int max) {
     return bytes.first(std::min<qsizetype>(bytes.size(), max)).toByteArray();
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 QByteArray AsciiLowerBytes(QByteArrayView bytes) {
     QByteArray out(bytes.size(), Qt::Uninitialized);
@@ -61,7 +63,9 @@ QString JoinPath(const QString &dir, const QString &name) {
     return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
 }
 
-QString BaseName(const QString &fileName) { return QFileInfo(fileName).completeBaseName(); }
+QString BaseName(const QString &fileName) {
+    return QFileInfo(fileName).completeBaseName();
+}
 
 QDateTime WholeSeconds(const QDateTime &time) {
     if (!time.isValid())
@@ -124,7 +128,9 @@ QByteArray BbsRecord::ToBytes() const {
     return record;
 }
 
-QString BbsIdsFile(const QString &programDir) { return PathNoCase(programDir, kBbsIdsName); }
+QString BbsIdsFile(const QString &programDir) {
+    return PathNoCase(programDir, kBbsIdsName);
+}
 
 QList<BbsRecord> ReadBbsRecords(const QString &file, bool *opened) {
     QList<BbsRecord> records;
@@ -138,7 +144,8 @@ QList<BbsRecord> ReadBbsRecords(const QString &file, bool *opened) {
     const qsizetype whole = data.size() / BbsRecord::kSize;
     records.reserve(whole);
     for (qsizetype i = 0; i < whole; ++i)
-        records.append(BbsRecord::FromBytes(QByteArrayView(data).sliced(i * BbsRecord::kSize, BbsRecord::kSize)));
+        records.append(
+            BbsRecord::FromBytes(QByteArrayView(data).sliced(i * BbsRecord::kSize, BbsRecord::kSize)));
     return records;
 }
 
@@ -224,9 +231,9 @@ PacketOrder PacketOrderFromOption(int option) {
 }
 
 void InsertPacketEntry(QList<PacketEntry> &list, const PacketEntry &entry, PacketOrder order) {
-    const auto at = std::lower_bound(list.begin(), list.end(), entry, [order](const PacketEntry &a, const PacketEntry &b) {
-        return Before(a, b, order);
-    });
+    const auto at =
+        std::lower_bound(list.begin(), list.end(), entry,
+                         [order](const PacketEntry &a, const PacketEntry &b) { return Before(a, b, order); });
     list.insert(at, entry);
 }
 
@@ -406,5 +413,6 @@ QString AutoRenamePacket(const QString &programDir, const QString &packetPath) {
 
 bool RecordOpenedPacket(const AppState &state) {
     const RunState &run = state.Run;
-    return RecordPacket(state.ProgramDir, BaseName(run.PacketPath), run.BbsId, run.BbsName, run.PacketUserName);
+    return RecordPacket(state.ProgramDir, BaseName(run.PacketPath), run.BbsId, run.BbsName,
+                        run.PacketUserName);
 }

@@ -78,7 +78,8 @@ TPacketManagerDialog::TPacketManagerDialog(QWidget *parent, AppState &state, con
                 [this](bool checked) { State.Data.PacketListOption2 = checked ? 1 : 0; });
     }
     CurrentOrder = PacketOrderFromOption(State.Data.PacketListOption);
-    for (const PacketOrder order : {PacketOrder::NewestFirst, PacketOrder::ByName, PacketOrder::OldestFirst}) {
+    for (const PacketOrder order :
+         {PacketOrder::NewestFirst, PacketOrder::ByName, PacketOrder::OldestFirst}) {
         auto *radio = FindControl<QRadioButton>(Window.get(), RadioIdOf(order));
         if (!radio)
             continue;
@@ -96,8 +97,9 @@ TPacketManagerDialog::TPacketManagerDialog(QWidget *parent, AppState &state, con
     button(kDeleteReplyId, &TPacketManagerDialog::OnDeleteReply);
     button(kOptionsId, &TPacketManagerDialog::OnOptions);
     if (auto *b = FindControl<QPushButton>(Window.get(), kTickleId))
-        connect(b, &QPushButton::clicked, this,
-                [] { Tell(QStringLiteral("Oh, Baby"), QStringLiteral("That tickles!"), PromptIcon::Exclamation); });
+        connect(b, &QPushButton::clicked, this, [] {
+            Tell(QStringLiteral("Oh, Baby"), QStringLiteral("That tickles!"), PromptIcon::Exclamation);
+        });
     if (auto *b = FindControl<QPushButton>(Window.get(), kHelpId))
         connect(b, &QPushButton::clicked, this, [] { CurrentHelp().ShowContext(kHelpTopic); });
 
@@ -121,9 +123,13 @@ TPacketManagerDialog::~TPacketManagerDialog() {
         Packets->setModel(nullptr);
 }
 
-bool TPacketManagerDialog::Exec() { return Window && Window->exec() == QDialog::Accepted; }
+bool TPacketManagerDialog::Exec() {
+    return Window && Window->exec() == QDialog::Accepted;
+}
 
-QStringList TPacketManagerDialog::Lines() const { return Model ? Model->Lines() : QStringList(); }
+QStringList TPacketManagerDialog::Lines() const {
+    return Model ? Model->Lines() : QStringList();
+}
 
 bool TPacketManagerDialog::eventFilter(QObject *watched, QEvent *event) {
     if (watched == Packets && event->type() == QEvent::KeyPress &&
@@ -182,7 +188,9 @@ void TPacketManagerDialog::SetOrder(PacketOrder order) {
     FillKeeping(selected, 0);
 }
 
-void TPacketManagerDialog::StoreSortOrder() { State.Data.PacketListOption = qint16(CurrentOrder); }
+void TPacketManagerDialog::StoreSortOrder() {
+    State.Data.PacketListOption = qint16(CurrentOrder);
+}
 
 void TPacketManagerDialog::OnOk() {
     if (Directories && Directories->hasFocus() && Directories->currentItem() &&
@@ -192,7 +200,8 @@ void TPacketManagerDialog::OnOk() {
     }
     const int row = SelectedRow();
     if (row < 0) {
-        Tell(QStringLiteral("File Open Error"), QStringLiteral("There is no file marked to open!"), PromptIcon::Stop);
+        Tell(QStringLiteral("File Open Error"), QStringLiteral("There is no file marked to open!"),
+             PromptIcon::Stop);
         return;
     }
     RunState &run = State.Run;
@@ -202,7 +211,8 @@ void TPacketManagerDialog::OnOk() {
         if (RenamePacket(State.ProgramDir, run.PacketPath, renamed))
             run.PacketPath = renamed;
         else
-            Tell(kErrorCaption, QStringLiteral("Auto renaming of QWK packet was not successful."), PromptIcon::Stop);
+            Tell(kErrorCaption, QStringLiteral("Auto renaming of QWK packet was not successful."),
+                 PromptIcon::Stop);
     }
     StoreSortOrder();
     Window->accept();
@@ -216,10 +226,14 @@ void TPacketManagerDialog::OnDelete() {
     }
     const QString fileName = Model->Entry(row).FileName;
     if (State.Cfg.ConfirmationMessages &&
-        CurrentPrompter().Ask(kDeleteCaption, QStringLiteral("Delete [") + fileName + QStringLiteral("], are you sure?"),
+        CurrentPrompter().Ask(kDeleteCaption,
+                              QStringLiteral("Delete [") + fileName + QStringLiteral("], are you sure?"),
                               PromptIcon::Exclamation, PromptButtons::OkCancel) != PromptAnswer::Ok)
         return;
-    QFile::remove(JoinPath(Listed, fileName));
+    // A packet that could not be deleted keeps its line: the list never shows it gone when it is not.
+    const QString path = JoinPath(Listed, fileName);
+    if (!QFile::remove(path) && QFileInfo::exists(path))
+        return;
     Model->RemoveEntry(row);
     const int rows = Model->rowCount();
     if (rows > 0)
@@ -243,7 +257,8 @@ void TPacketManagerDialog::OnDeleteReply() {
     }
     probe.close();
     if (State.Cfg.ConfirmationMessages &&
-        CurrentPrompter().Ask(kDeleteCaption, QStringLiteral("Delete [") + found + QStringLiteral("], are you sure?"),
+        CurrentPrompter().Ask(kDeleteCaption,
+                              QStringLiteral("Delete [") + found + QStringLiteral("], are you sure?"),
                               PromptIcon::Question, PromptButtons::OkCancel) != PromptAnswer::Ok)
         return;
     QFile::remove(found);
@@ -272,10 +287,12 @@ void TPacketManagerDialog::OnRename() {
             const QString target = typed.isEmpty() ? QString() : QDir(Listed).absoluteFilePath(typed);
             if (RenamePacket(State.ProgramDir, run.PacketPath, target)) {
                 run.PacketPath = target;
-                if (QFileInfo(target).absolutePath() == QFileInfo(JoinPath(Listed, keepSelected)).absolutePath())
+                if (QFileInfo(target).absolutePath() ==
+                    QFileInfo(JoinPath(Listed, keepSelected)).absolutePath())
                     keepSelected = QFileInfo(target).fileName();
             } else {
-                Tell(kErrorCaption, QStringLiteral("There was an error renaming your packet"), PromptIcon::Stop);
+                Tell(kErrorCaption, QStringLiteral("There was an error renaming your packet"),
+                     PromptIcon::Stop);
             }
         }
     }
@@ -287,7 +304,9 @@ void TPacketManagerDialog::OnOptions() {
         Keep->setChecked(State.Data.PacketListOption2 == 1);
 }
 
-void TPacketManagerDialog::OnDirectoryActivated(QListWidgetItem *item) { ChangeDirectory(DirectoryOfItem(item)); }
+void TPacketManagerDialog::OnDirectoryActivated(QListWidgetItem *item) {
+    ChangeDirectory(DirectoryOfItem(item));
+}
 
 bool ChoosePacket(QWidget *parent, AppState &state, QString &path) {
     TPacketManagerDialog dialog(parent, state, path);

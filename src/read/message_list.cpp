@@ -7,6 +7,7 @@
 #include "read/read_marks.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 #include <limits>
@@ -21,8 +22,9 @@ char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 
 QByteArray AsciiUpper(QByteArrayView text) {
     QByteArray out(text.size(), Qt::Uninitialized);
+    char *to = out.data();
     for (qsizetype i = 0; i < text.size(); ++i)
-        out[i] = AsciiUpper(text[i]);
+        to[i] = AsciiUpper(text[i]);
     return out;
 }
 
@@ -178,7 +180,6 @@ QByteArrayView SortText(const MessageEntry &e, int mode) {
 std::vector<qint32> TextRanks(const QList<MessageEntry> &store, const std::vector<qint32> &seq, int mode) {
     struct Distinct {
         QByteArrayView Text;
-        qsizetype FoldedAt = 0;
     };
     std::vector<Distinct> distinct;
     std::vector<qint32> which(seq.size());
@@ -200,7 +201,7 @@ std::vector<qint32> TextRanks(const QList<MessageEntry> &store, const std::vecto
             slot = (slot + 1) & mask;
         if (slots[slot].Index < 0) {
             slots[slot] = {text.data(), text.size(), qint32(distinct.size())};
-            distinct.push_back({text, 0});
+            distinct.push_back({text});
             if (distinct.size() * 2 > slots.size()) {
                 std::vector<Slot> old(slots.size() * 4);
                 old.swap(slots);
@@ -218,36 +219,55 @@ std::vector<qint32> TextRanks(const QList<MessageEntry> &store, const std::vecto
             which[i] = slots[slot].Index;
         }
     }
+    // Each distinct text folded once; sorted by its first sixteen bytes as two numbers, then the rest.
+    struct Folded {
+        quint64 Prefix = 0;
+        quint64 Prefix2 = 0;
+        qsizetype At = 0;
+        qint32 Size = 0;
+        qint32 Index = 0;
+    };
     qsizetype foldedSize = 0;
     for (const Distinct &d : distinct)
         foldedSize += d.Text.size();
     QByteArray folded(foldedSize, Qt::Uninitialized);
+    char *fold = folded.data();
+    std::vector<Folded> texts(distinct.size());
     qsizetype at = 0;
-    for (Distinct &d : distinct) {
-        d.FoldedAt = at;
-        for (const char c : d.Text)
-            folded[at++] = AsciiUpper(c);
+    for (size_t d = 0; d < distinct.size(); ++d) {
+        Folded &f = texts[d];
+        f.At = at;
+        f.Size = qint32(distinct[d].Text.size());
+        f.Index = qint32(d);
+        for (qsizetype c = 0; c < f.Size; ++c) {
+            const char u = AsciiUpper(distinct[d].Text[c]);
+            fold[at++] = u;
+            if (c < 8)
+                f.Prefix |= quint64(quint8(u)) << (8 * (7 - c));
+            else if (c < 16)
+                f.Prefix2 |= quint64(quint8(u)) << (8 * (15 - c));
+        }
     }
-    std::vector<qint32> order(distinct.size());
-    for (size_t d = 0; d < order.size(); ++d)
-        order[d] = qint32(d);
     const char *base = folded.constData();
-    auto compare = [&distinct, base](qint32 a, qint32 b) {
-        const Distinct &da = distinct[size_t(a)];
-        const Distinct &db = distinct[size_t(b)];
-        const size_t common = size_t(qMin(da.Text.size(), db.Text.size()));
-        const int byBytes = std::memcmp(base + da.FoldedAt, base + db.FoldedAt, common);
-        if (byBytes != 0)
-            return byBytes;
-        return da.Text.size() == db.Text.size() ? 0 : (da.Text.size() < db.Text.size() ? -1 : 1);
+    auto compare = [base](const Folded &a, const Folded &b) {
+        if (a.Prefix != b.Prefix)
+            return a.Prefix < b.Prefix ? -1 : 1;
+        if (a.Prefix2 != b.Prefix2)
+            return a.Prefix2 < b.Prefix2 ? -1 : 1;
+        if (a.Size > 16 && b.Size > 16) {
+            const int order = std::memcmp(base + a.At + 16, base + b.At + 16, size_t(qMin(a.Size, b.Size) - 16));
+            if (order != 0)
+                return order;
+        }
+        return a.Size == b.Size ? 0 : (a.Size < b.Size ? -1 : 1);
     };
-    std::sort(order.begin(), order.end(), [&compare](qint32 a, qint32 b) { return compare(a, b) < 0; });
+    std::sort(texts.begin(), texts.end(), [&compare](const Folded &a, const Folded &b) { return compare(a, b) < 0; });
     std::vector<qint32> rankOfDistinct(distinct.size());
     qint32 rank = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && compare(order[i - 1], order[i]) != 0)
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0 && compare(texts[i - 1], texts[i]) != 0)
             ++rank;
-        rankOfDistinct[size_t(order[i])] = rank;
+        rankOfDistinct[size_t(texts[i].Index)] = rank;
     }
     for (qint32 &w : which)
         w = rankOfDistinct[size_t(w)];
@@ -256,46 +276,40 @@ std::vector<qint32> TextRanks(const QList<MessageEntry> &store, const std::vecto
 
 // The list order of the entries of store that seq names. seq comes in order of precedence: of
 // two equal entries the one earlier in seq goes first.
-std::vector<qint32> SortedOrder(const QList<MessageEntry> &store, const std::vector<qint32> &seq, int mode) {
-    // The keys packed into three numbers compared in turn, the place in seq last; the sort runs
-    // over these small records, not over entries.
-    struct Key {
-        quint64 A = 0, B = 0, C = 0;
-    };
-    auto u = [](qint32 v) { return quint64(quint32(v) ^ 0x80000000u); }; // signed order as unsigned
-    const bool byText = mode == kSortByThread || mode == kSortByWhoTo || mode == kSortByWhoFrom;
-    const std::vector<qint32> ranks = byText ? TextRanks(store, seq, mode) : std::vector<qint32>();
-    std::vector<Key> keys;
-    keys.resize(seq.size());
-    for (size_t i = 0; i < seq.size(); ++i) {
-        const MessageEntry &e = store[seq[i]];
-        const quint64 place = i;
-        switch (mode) {
-        case kSortByThread:
-            keys[i] = {quint64(ranks[i]) << 32 | u(e.Date), u(e.Time) << 32 | u(e.Number), u(e.Ordinal) << 32 | place};
-            break;
-        case kSortByWhoTo:
-        case kSortByWhoFrom:
-            keys[i] = {quint64(ranks[i]) << 32 | u(e.Number), place, 0};
-            break;
-        default:
-            keys[i] = {u(e.Number), place, 0};
-            break;
-        }
-    }
-    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
-        if (a.A != b.A)
-            return a.A < b.A;
-        if (a.B != b.B)
-            return a.B < b.B;
-        return a.C < b.C;
-    });
+// Sorts keys of Words numbers compared in turn, whose last number ends in the place in seq, and
+// gives the entries of seq in that order.
+template <int Words>
+std::vector<qint32> SortKeys(std::vector<std::array<quint64, Words>> &keys, const std::vector<qint32> &seq) {
+    std::sort(keys.begin(), keys.end());
     std::vector<qint32> order;
     order.resize(seq.size());
-    const bool placeInC = mode == kSortByThread;
     for (size_t i = 0; i < keys.size(); ++i)
-        order[i] = seq[size_t(placeInC ? keys[i].C & 0xFFFFFFFFu : keys[i].B)];
+        order[i] = seq[size_t(keys[i][Words - 1] & 0xFFFFFFFFu)];
     return order;
+}
+
+// The list order of the entries of store that seq names. seq comes in order of precedence: of
+// two equal entries the one earlier in seq goes first. The keys are packed into a few numbers so
+// the sort runs over small records, not over entries.
+std::vector<qint32> SortedOrder(const QList<MessageEntry> &store, const std::vector<qint32> &seq, int mode) {
+    auto u = [](qint32 v) { return quint64(quint32(v) ^ 0x80000000u); }; // signed order as unsigned
+    if (mode == kSortByThread) {
+        const std::vector<qint32> ranks = TextRanks(store, seq, mode);
+        std::vector<std::array<quint64, 3>> keys(seq.size());
+        for (size_t i = 0; i < seq.size(); ++i) {
+            const MessageEntry &e = store[seq[i]];
+            keys[i] = {quint64(ranks[i]) << 32 | u(e.Date), u(e.Time) << 32 | u(e.Number), u(e.Ordinal) << 32 | i};
+        }
+        return SortKeys(keys, seq);
+    }
+    const bool byText = mode == kSortByWhoTo || mode == kSortByWhoFrom;
+    const std::vector<qint32> ranks = byText ? TextRanks(store, seq, mode) : std::vector<qint32>();
+    std::vector<std::array<quint64, 2>> keys(seq.size());
+    for (size_t i = 0; i < seq.size(); ++i) {
+        const MessageEntry &e = store[seq[i]];
+        keys[i] = {(byText ? quint64(ranks[i]) << 32 : 0) | u(e.Number), i};
+    }
+    return SortKeys(keys, seq);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "res/command_ids.h"
 #include "res/message_ids.h"
 #include "res/resource_ui.h"
+#include "res/resources.h"
 #include "res/toolbar_resources.h"
 #include "support/packet_fixture.h"
 #include "support/scripted_prompter.h"
@@ -95,6 +96,12 @@ public:
     qintptr HandleMessage(PrivateMessage &m) override { return m.number == pm_FindReader ? Conference : 0; }
     int Conference;
 };
+
+// Clicks the check box where a user would: on its square.
+void ClickBox(TConfListWindow *list) {
+    QCheckBox *box = list->MailOnlyBox();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
 
 class RecordingHelp : public HelpViewer {
 public:
@@ -244,7 +251,9 @@ void TestConfListWindow::listsConferencesWithMail() {
     TConfListWindow *list = List();
     QCOMPARE(list->windowTitle(), QString("Conference List"));
     QCOMPARE(list->ClassName(), QString("ListConfs"));
-    QVERIFY(!list->SubWindow()->windowIcon().isNull());
+    const QIcon icon = Resources::Icon("File_Cabinet2");
+    QVERIFY(!icon.isNull());
+    QCOMPARE(list->SubWindow()->windowIcon().pixmap(32).toImage(), icon.pixmap(32).toImage());
     QCOMPARE(list->palette().color(QPalette::Window), QColor(192, 192, 192));
     QCOMPARE(FindControl<QCheckBox>(list, TConfListWindow::kMailOnlyId), list->MailOnlyBox());
     QCOMPARE(FindControl<TOwnerDrawList>(list, TConfListWindow::kListId), list->List());
@@ -275,14 +284,14 @@ void TestConfListWindow::listsConferencesWithMail() {
 void TestConfListWindow::mailOnlyBoxShowsEmptyConferences() {
     QVERIFY(Start(Packet()));
     TConfListWindow *list = List();
-    QTest::mouseClick(list->MailOnlyBox(), Qt::LeftButton);
+    ClickBox(list);
     QVERIFY(!list->MailOnlyBox()->isChecked());
     QVERIFY(State->Run.ShowAllConfs);
     // Empty conferences now show; empty pseudo-conferences still do not.
     QCOMPARE(Lines(), (QStringList{kPersonalLine, kMainLine, kEmptyLine, kSwapLine, kBlankLine, kHamLine}));
     QCOMPARE(QApplication::focusWidget(), list->List());
 
-    QTest::mouseClick(list->MailOnlyBox(), Qt::LeftButton);
+    ClickBox(list);
     QVERIFY(!State->Run.ShowAllConfs);
     QCOMPARE(Lines(), (QStringList{kPersonalLine, kMainLine, kSwapLine, kBlankLine}));
 }
@@ -360,7 +369,7 @@ void TestConfListWindow::emptyConference() {
         packet.Table.Store(index);
         list->List()->SelectRow(int(list->LineIndexes().indexOf(index)));
     } else {
-        QTest::mouseClick(list->MailOnlyBox(), Qt::LeftButton);
+        ClickBox(list);
         list->List()->SelectRow(RowOf(kEmptyLine));
     }
     Prompter->Queue(PromptAnswer(answer));
@@ -786,7 +795,7 @@ void TestConfListWindow::fiveThousandConferences() {
     QCOMPARE(Lines(), QStringList{" 4321 Conf 4321         1 Msgs"});
 
     const int before = list->LinesFormatted();
-    QTest::mouseClick(list->MailOnlyBox(), Qt::LeftButton);
+    ClickBox(list);
     TOwnerDrawList *lines = list->List();
     QCOMPARE(lines->Model()->rowCount(), 5000);
     QCoreApplication::processEvents();

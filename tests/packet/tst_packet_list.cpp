@@ -115,7 +115,9 @@ void TestPacketList::init() {
     QVERIFY(QDir().mkpath(RepDir()));
 }
 
-void TestPacketList::cleanup() { Home.reset(); }
+void TestPacketList::cleanup() {
+    Home.reset();
+}
 
 void TestPacketList::repairsDatesForTheAgeTest_data() {
     QTest::addColumn<int>("year");
@@ -134,8 +136,10 @@ void TestPacketList::repairsDatesForTheAgeTest_data() {
     QTest::newRow("later month is this month, day stays") << 2026 << 5 << 20 << march10 << QDate(2026, 3, 20);
     QTest::newRow("31 May seen in February is its last day")
         << 2026 << 5 << 31 << QDate(2026, 2, 10) << QDate(2026, 2, 28);
-    QTest::newRow("leap February keeps the 29th") << 2024 << 5 << 31 << QDate(2024, 2, 10) << QDate(2024, 2, 29);
-    QTest::newRow("29 February of a later year") << 2028 << 2 << 29 << QDate(2026, 8, 1) << QDate(2026, 2, 28);
+    QTest::newRow("leap February keeps the 29th")
+        << 2024 << 5 << 31 << QDate(2024, 2, 10) << QDate(2024, 2, 29);
+    QTest::newRow("29 February of a later year")
+        << 2028 << 2 << 29 << QDate(2026, 8, 1) << QDate(2026, 2, 28);
 }
 
 void TestPacketList::repairsDatesForTheAgeTest() {
@@ -219,7 +223,8 @@ void TestPacketList::sortsThreeWaysWithTies_data() {
     QTest::newRow("1 newest first") << 1 << QStringList{"a.qwk", "b.qwk", "A.qwk", "e.qwk", "d.qwk"};
     QTest::newRow("2 by name, same name newest first")
         << 2 << QStringList{"a.qwk", "A.qwk", "b.qwk", "d.qwk", "e.qwk"};
-    QTest::newRow("unknown option is oldest first") << 7 << QStringList{"e.qwk", "d.qwk", "A.qwk", "b.qwk", "a.qwk"};
+    QTest::newRow("unknown option is oldest first")
+        << 7 << QStringList{"e.qwk", "d.qwk", "A.qwk", "b.qwk", "a.qwk"};
 }
 
 void TestPacketList::sortsThreeWaysWithTies() {
@@ -248,8 +253,8 @@ void TestPacketList::formatsListLines_data() {
     const QString bbs38 = QStringLiteral("My Own BBS") + QString(28, ' ');
     QTest::newRow("worked example") << "MYBBS.QWK" << true << myBbs << "MYBBS.REP" << ReadMarkBytes(45)
                                     << "MYBBS.QWK    " + bbs38 + "03/07 21:45  187K R  45%";
-    QTest::newRow("names off: BBS name first") << "MYBBS.QWK" << false << myBbs << "" << QByteArray()
-                                               << bbs38 + "03/07 21:45  187K  ";
+    QTest::newRow("names off: BBS name first")
+        << "MYBBS.QWK" << false << myBbs << "" << QByteArray() << bbs38 + "03/07 21:45  187K  ";
     QTest::newRow("names off, no record: file name padded to 38")
         << "MYBBS.QWK" << false << QByteArray() << "" << QByteArray()
         << "MYBBS.QWK" + QString(29, ' ') + "03/07 21:45  187K  ";
@@ -263,8 +268,8 @@ void TestPacketList::formatsListLines_data() {
         << "MYBBS.QWA" << true << QByteArray() << "mybbs.rep" << QByteArray()
         << "MYBBS.QWA    " + QString(38, ' ') + "03/07 21:45  187K R";
     QTest::newRow("reply packet of another id is not ours")
-        << "MYBBS.QWK" << true << RecordBytes("OTHER", "Other BBS", "MYBBS", "") << "MYBBS.REP" << QByteArray()
-        << "MYBBS.QWK    Other BBS" + QString(29, ' ') + "03/07 21:45  187K  ";
+        << "MYBBS.QWK" << true << RecordBytes("OTHER", "Other BBS", "MYBBS", "") << "MYBBS.REP"
+        << QByteArray() << "MYBBS.QWK    Other BBS" + QString(29, ' ') + "03/07 21:45  187K  ";
     QTest::newRow("long Linux name kept whole, BBS found through the cut")
         << "mybbs-march-2026.qwk" << true << RecordBytes("MYBBS", "My Own BBS", "MYBBS-MA", "") << ""
         << QByteArray() << "mybbs-march-2026.qwk" + bbs38 + "03/07 21:45  187K  ";
@@ -298,14 +303,18 @@ void TestPacketList::recordsBbsIdsByteForByte_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("short values") << "MYBBS" << "MYBBS" << "My Own BBS" << "JOHN DOE"
-                                  << RecordBytes("MYBBS", "My Own BBS", "MYBBS", "JOHN DOE");
+    QTest::newRow("short values") << "MYBBS"
+                                  << "MYBBS"
+                                  << "My Own BBS"
+                                  << "JOHN DOE" << RecordBytes("MYBBS", "My Own BBS", "MYBBS", "JOHN DOE");
     QTest::newRow("every field cut to its size")
-        << "verylongpacketname" << "ABCDEFGHIJ" << QString(45, 'N') << QString(30, 'U')
+        << "verylongpacketname"
+        << "ABCDEFGHIJ" << QString(45, 'N') << QString(30, 'U')
         << RecordBytes("ABCDEFGH", QByteArray(38, 'N'), "verylong", QByteArray(25, 'U'));
-    QTest::newRow("names kept as code page 437") << "CAFE" << "CAFE" << QString::fromUtf8("Café Ñandú")
-                                                 << QString::fromUtf8("Zoë")
-                                                 << RecordBytes("CAFE", "Caf\x82 \xA5\x61nd\xA3", "CAFE", "Zo\x89");
+    QTest::newRow("names kept as code page 437")
+        << "CAFE"
+        << "CAFE" << QString::fromUtf8("Café Ñandú") << QString::fromUtf8("Zoë")
+        << RecordBytes("CAFE", "Caf\x82 \xA5\x61nd\xA3", "CAFE", "Zo\x89");
 }
 
 void TestPacketList::recordsBbsIdsByteForByte() {
@@ -336,17 +345,20 @@ void TestPacketList::recordsEachPacketNameOnce() {
     QCOMPARE(ReadFile(ProgramDir() + "/BBSIDS.RVL"), first);
 
     QVERIFY(RecordPacket(ProgramDir(), "second", "S2", "Second BBS", "JANE"));
-    QCOMPARE(ReadFile(ProgramDir() + "/BBSIDS.RVL"), first + RecordBytes("S2", "Second BBS", "second", "JANE"));
+    QCOMPARE(ReadFile(ProgramDir() + "/BBSIDS.RVL"),
+             first + RecordBytes("S2", "Second BBS", "second", "JANE"));
 
     // A deleted record (empty id) of a name does not stop the name coming back.
     const QByteArray deleted = RecordBytes("", "Gone BBS", "GONE", "JANE");
     QVERIFY(WriteFile(ProgramDir() + "/BBSIDS.RVL", deleted));
     QVERIFY(RecordPacket(ProgramDir(), "gone", "BACK", "Back BBS", "JANE"));
-    QCOMPARE(ReadFile(ProgramDir() + "/BBSIDS.RVL"), deleted + RecordBytes("BACK", "Back BBS", "gone", "JANE"));
+    QCOMPARE(ReadFile(ProgramDir() + "/BBSIDS.RVL"),
+             deleted + RecordBytes("BACK", "Back BBS", "gone", "JANE"));
 }
 
 void TestPacketList::readsTruncatedBbsIdsAsFarAsWhole() {
-    const QByteArray whole = RecordBytes("ONE", "First BBS", "FIRST", "U1") + RecordBytes("TWO", "Second BBS", "SECOND", "U2");
+    const QByteArray whole =
+        RecordBytes("ONE", "First BBS", "FIRST", "U1") + RecordBytes("TWO", "Second BBS", "SECOND", "U2");
     const QByteArray partial = RecordBytes("THREE", "Third BBS", "THIRD", "U3").left(60);
     const QString file = ProgramDir() + "/BBSIDS.RVL";
     QVERIFY(WriteFile(file, whole + partial));
@@ -371,7 +383,8 @@ void TestPacketList::readsTruncatedBbsIdsAsFarAsWhole() {
 
 void TestPacketList::looksUpFirstLiveRecord() {
     const QString file = ProgramDir() + "/BBSIDS.RVL";
-    QVERIFY(WriteFile(file, RecordBytes("", "Deleted BBS", "MYBBS", "") + RecordBytes("FIRST", QByteArray(38, 'L'), "mybbs", "") +
+    QVERIFY(WriteFile(file, RecordBytes("", "Deleted BBS", "MYBBS", "") +
+                                RecordBytes("FIRST", QByteArray(38, 'L'), "mybbs", "") +
                                 RecordBytes("SECOND", "Second BBS", "MYBBS", "")));
     const BbsLookup lookup = BbsLookup::Load(file);
     QVERIFY(lookup.Loaded());
@@ -387,10 +400,12 @@ void TestPacketList::autoRenameFindsFreeName_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("free A") << "MYBBS.QWK" << QStringList{} << "MYBBS.QWA";
     QTest::newRow("A taken") << "MYBBS.QWK" << QStringList{"MYBBS.QWA"} << "MYBBS.QWB";
-    QTest::newRow("taken in other case") << "MYBBS.QWK" << QStringList{"mybbs.qwa", "MyBbs.QwB"} << "MYBBS.QWC";
+    QTest::newRow("taken in other case")
+        << "MYBBS.QWK" << QStringList{"mybbs.qwa", "MyBbs.QwB"} << "MYBBS.QWC";
     QTest::newRow("K is skipped") << "MYBBS.QWK"
-                                  << QStringList{"MYBBS.QWA", "MYBBS.QWB", "MYBBS.QWC", "MYBBS.QWD", "MYBBS.QWE",
-                                                 "MYBBS.QWF", "MYBBS.QWG", "MYBBS.QWH", "MYBBS.QWI", "MYBBS.QWJ"}
+                                  << QStringList{"MYBBS.QWA", "MYBBS.QWB", "MYBBS.QWC", "MYBBS.QWD",
+                                                 "MYBBS.QWE", "MYBBS.QWF", "MYBBS.QWG", "MYBBS.QWH",
+                                                 "MYBBS.QWI", "MYBBS.QWJ"}
                                   << "MYBBS.QWL";
     QTest::newRow("trailing blanks dropped") << "MYBBS.QWK  " << QStringList{} << "MYBBS.QWA";
     QTest::newRow("renaming a QWA") << "MYBBS.QWA" << QStringList{"MYBBS.QWA"} << "MYBBS.QWB";
@@ -459,10 +474,18 @@ void TestPacketList::namesReplyPacket_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("bbsId");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("from the id") << "MYBBS.QWA" << "OTHERID" << "OTHERID.REP";
-    QTest::newRow("unknown id: from the file name") << "MYBBS.QWA" << "" << "MYBBS.REP";
-    QTest::newRow("long name: all but the extension") << "my.bbs.march.qwk" << "" << "my.bbs.march.REP";
-    QTest::newRow("id that is no file name") << "MYBBS.QWA" << "../x" << "MYBBS.REP";
+    QTest::newRow("from the id") << "MYBBS.QWA"
+                                 << "OTHERID"
+                                 << "OTHERID.REP";
+    QTest::newRow("unknown id: from the file name") << "MYBBS.QWA"
+                                                    << ""
+                                                    << "MYBBS.REP";
+    QTest::newRow("long name: all but the extension") << "my.bbs.march.qwk"
+                                                      << ""
+                                                      << "my.bbs.march.REP";
+    QTest::newRow("id that is no file name") << "MYBBS.QWA"
+                                             << "../x"
+                                             << "MYBBS.REP";
 }
 
 void TestPacketList::namesReplyPacket() {

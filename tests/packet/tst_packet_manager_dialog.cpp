@@ -46,7 +46,9 @@ QByteArray ReadFile(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-QStringList FilesIn(const QString &dir) { return QDir(dir).entryList(QDir::Files, QDir::Name); }
+QStringList FilesIn(const QString &dir) {
+    return QDir(dir).entryList(QDir::Files, QDir::Name);
+}
 
 QByteArray BbsRecord83(const QByteArray &id, const QByteArray &name, const QByteArray &packet) {
     QByteArray r(83, '\0');
@@ -59,7 +61,8 @@ QByteArray BbsRecord83(const QByteArray &id, const QByteArray &name, const QByte
 // Runs act on the next modal dialog of that name, once it is up.
 class ModalDriver : public QObject {
 public:
-    ModalDriver(QString name, std::function<void(QDialog *)> act) : Name(std::move(name)), Act(std::move(act)) {
+    ModalDriver(QString name, std::function<void(QDialog *)> act)
+        : Name(std::move(name)), Act(std::move(act)) {
         connect(&Poll, &QTimer::timeout, this, [this] {
             auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (!dialog || dialog->objectName() != Name || !dialog->isVisible())
@@ -155,7 +158,9 @@ private:
     QString Qwk() const { return Home() + "/qwk"; }
     QString Rep() const { return Home() + "/rep"; }
     QString IniPath() const { return Home() + "/RAVLEN.INI"; }
-    QString IniValue(const QString &key) const { return IniFile::ReadString(IniPath(), "Ravlen", key, "<none>"); }
+    QString IniValue(const QString &key) const {
+        return IniFile::ReadString(IniPath(), "Ravlen", key, "<none>");
+    }
     CfgData CfgOnDisk() const {
         CfgData data = CfgData::Defaults(kDefaultCaptionHeight);
         data.PacketListOption = -1;
@@ -192,16 +197,21 @@ private:
     }
     static void ClickRow(TPacketManagerDialog &m, int row) {
         QListView *view = PacketList(m);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(row, 0)).center());
     }
-    static QPushButton *Button(TPacketManagerDialog &m, int id) { return FindControl<QPushButton>(m.Dialog(), id); }
+    static QPushButton *Button(TPacketManagerDialog &m, int id) {
+        return FindControl<QPushButton>(m.Dialog(), id);
+    }
 
     std::unique_ptr<QTemporaryDir> HomeDir;
     std::unique_ptr<AppState> State;
     std::unique_ptr<ScriptedPrompter> Prompts;
 };
 
-void TestPacketManagerDialog::initTestCase() { InitResources(); }
+void TestPacketManagerDialog::initTestCase() {
+    InitResources();
+}
 
 void TestPacketManagerDialog::init() {
     HomeDir = std::make_unique<QTemporaryDir>();
@@ -260,17 +270,23 @@ void TestPacketManagerDialog::okRenamesFreshPacket_data() {
     QTest::addColumn<bool>("clickKeep");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("box");
-    QTest::newRow("QWK becomes QWA") << "MYBBS.QWK" << QStringList{} << true << false << "MYBBS.QWA" << "";
-    QTest::newRow("QWA taken: QWB") << "MYBBS.QWK" << QStringList{"MYBBS.QWA"} << true << false << "MYBBS.QWB" << "";
-    QTest::newRow("a QWA is opened as it is") << "MYBBS.QWA" << QStringList{} << true << false << "MYBBS.QWA" << "";
-    QTest::newRow("keep box checked: no renaming") << "MYBBS.QWK" << QStringList{} << true << true << "MYBBS.QWK" << "";
-    QTest::newRow("RenameQWK off") << "MYBBS.QWK" << QStringList{} << false << false << "MYBBS.QWK" << "";
+    QTest::newRow("QWK becomes QWA") << "MYBBS.QWK" << QStringList{} << true << false << "MYBBS.QWA"
+                                     << "";
+    QTest::newRow("QWA taken: QWB") << "MYBBS.QWK" << QStringList{"MYBBS.QWA"} << true << false << "MYBBS.QWB"
+                                    << "";
+    QTest::newRow("a QWA is opened as it is") << "MYBBS.QWA" << QStringList{} << true << false << "MYBBS.QWA"
+                                              << "";
+    QTest::newRow("keep box checked: no renaming")
+        << "MYBBS.QWK" << QStringList{} << true << true << "MYBBS.QWK"
+        << "";
+    QTest::newRow("RenameQWK off") << "MYBBS.QWK" << QStringList{} << false << false << "MYBBS.QWK"
+                                   << "";
     QStringList all;
     for (char c = 'A'; c <= 'Z'; ++c)
         if (c != 'K')
             all << QStringLiteral("MYBBS.QW") + QLatin1Char(c);
-    QTest::newRow("every name taken: message, old name")
-        << "MYBBS.QWK" << all << true << false << "MYBBS.QWK" << "Auto renaming of QWK packet was not successful.";
+    QTest::newRow("every name taken: message, old name") << "MYBBS.QWK" << all << true << false << "MYBBS.QWK"
+                                                         << "Auto renaming of QWK packet was not successful.";
 }
 
 void TestPacketManagerDialog::okRenamesFreshPacket() {
@@ -315,10 +331,17 @@ void TestPacketManagerDialog::deletesPacket_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("remaining");
     QTest::addColumn<int>("selectedAfter");
-    QTest::newRow("confirmed with the Delete key") << true << true << true << 1 << QStringList{"A.QWK", "C.QWK"} << 1;
-    QTest::newRow("cancelled") << true << false << true << 1 << QStringList{"A.QWK", "B.QWK", "C.QWK"} << 1;
-    QTest::newRow("button, no confirmation asked") << false << false << false << 0 << QStringList{"B.QWK", "C.QWK"} << 0;
-    QTest::newRow("last line deleted: first selected") << false << false << true << 2 << QStringList{"A.QWK", "B.QWK"} << 0;
+    QTest::addColumn<bool>("undeletable"); // the file turned into a directory after the fill
+    QTest::newRow("confirmed with the Delete key")
+        << true << true << true << 1 << QStringList{"A.QWK", "C.QWK"} << 1 << false;
+    QTest::newRow("cancelled") << true << false << true << 1 << QStringList{"A.QWK", "B.QWK", "C.QWK"} << 1
+                               << false;
+    QTest::newRow("button, no confirmation asked")
+        << false << false << false << 0 << QStringList{"B.QWK", "C.QWK"} << 0 << false;
+    QTest::newRow("last line deleted: first selected")
+        << false << false << true << 2 << QStringList{"A.QWK", "B.QWK"} << 0 << false;
+    QTest::newRow("a packet that cannot go keeps its line")
+        << false << false << true << 1 << QStringList{"A.QWK", "B.QWK", "C.QWK"} << 1 << true;
 }
 
 void TestPacketManagerDialog::deletesPacket() {
@@ -328,6 +351,7 @@ void TestPacketManagerDialog::deletesPacket() {
     QFETCH(int, row);
     QFETCH(QStringList, remaining);
     QFETCH(int, selectedAfter);
+    QFETCH(bool, undeletable);
     for (const QString &name : QStringList{"A.QWK", "B.QWK", "C.QWK"})
         QVERIFY(WriteFile(Qwk() + "/" + name, "packet"));
     State->Cfg.ConfirmationMessages = confirm;
@@ -336,13 +360,20 @@ void TestPacketManagerDialog::deletesPacket() {
 
     auto manager = OpenManager();
     const QString name = ListedNames(*manager).at(row);
+    if (undeletable) {
+        QVERIFY(QFile::remove(Qwk() + "/" + name));
+        QVERIFY(QDir().mkpath(Qwk() + "/" + name + "/inside"));
+    }
     ClickRow(*manager, row);
     if (deleteKey)
         QTest::keyClick(PacketList(*manager), Qt::Key_Delete);
     else
         Click(Button(*manager, TPacketManagerDialog::kDeleteId));
 
-    QCOMPARE(FilesIn(Qwk()), remaining);
+    QStringList files = remaining;
+    if (undeletable)
+        files.removeOne(name);
+    QCOMPARE(FilesIn(Qwk()), files);
     QCOMPARE(ListedNames(*manager), remaining);
     QCOMPARE(CurrentRow(*manager), selectedAfter);
     QVERIFY(manager->Dialog()->isVisible());
@@ -368,8 +399,9 @@ void TestPacketManagerDialog::deletesReplyPacket_data() {
     const QByteArray home = BbsRecord83("HOMEBBS", "Home BBS", "MYBBS");
     QTest::newRow("by BBS id") << home << QStringList{"HOMEBBS.REP", "MYBBS.REP"} << QStringList{"MYBBS.REP"}
                                << "Delete [<rep>/HOMEBBS.REP], are you sure?" << PromptIcon::Question;
-    QTest::newRow("unknown id: by file name") << QByteArray() << QStringList{"mybbs.rep"} << QStringList{}
-                                              << "Delete [<rep>/mybbs.rep], are you sure?" << PromptIcon::Question;
+    QTest::newRow("unknown id: by file name")
+        << QByteArray() << QStringList{"mybbs.rep"} << QStringList{}
+        << "Delete [<rep>/mybbs.rep], are you sure?" << PromptIcon::Question;
     QTest::newRow("not found") << home << QStringList{"MYBBS.REP"} << QStringList{"MYBBS.REP"}
                                << "[<rep>/HOMEBBS.REP], was not found!" << PromptIcon::Stop;
 }
@@ -411,11 +443,14 @@ void TestPacketManagerDialog::refusesWithoutSelection_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("text");
-    QTest::newRow("OK") << int(TPacketManagerDialog::kOkId) << "File Open Error" << "There is no file marked to open!";
-    QTest::newRow("delete") << int(TPacketManagerDialog::kDeleteId) << "Error" << "There is nothing marked to delete...";
+    QTest::newRow("OK") << int(TPacketManagerDialog::kOkId) << "File Open Error"
+                        << "There is no file marked to open!";
+    QTest::newRow("delete") << int(TPacketManagerDialog::kDeleteId) << "Error"
+                            << "There is nothing marked to delete...";
     QTest::newRow("delete reply") << int(TPacketManagerDialog::kDeleteReplyId) << "Error"
                                   << "There is nothing marked to delete...";
-    QTest::newRow("rename") << int(TPacketManagerDialog::kRenameId) << "Error" << "There is nothing marked to rename...";
+    QTest::newRow("rename") << int(TPacketManagerDialog::kRenameId) << "Error"
+                            << "There is nothing marked to rename...";
 }
 
 void TestPacketManagerDialog::refusesWithoutSelection() {
@@ -458,8 +493,9 @@ void TestPacketManagerDialog::storesSortAndKeepHoweverItEnds_data() {
     QTest::addColumn<int>("stored");
     QTest::newRow("by name, Escape") << 0 << int(TPacketManagerDialog::kByNameId) << false << "escape"
                                      << QStringList{"ALPHA.QWA", "BRAVO.QWA", "CHARLIE.QWA"} << 2;
-    QTest::newRow("newest first, window closed") << 0 << int(TPacketManagerDialog::kNewestFirstId) << true << "close"
-                                                 << QStringList{"CHARLIE.QWA", "ALPHA.QWA", "BRAVO.QWA"} << 1;
+    QTest::newRow("newest first, window closed")
+        << 0 << int(TPacketManagerDialog::kNewestFirstId) << true << "close"
+        << QStringList{"CHARLIE.QWA", "ALPHA.QWA", "BRAVO.QWA"} << 1;
     QTest::newRow("oldest first, OK") << 2 << int(TPacketManagerDialog::kOldestFirstId) << true << "ok"
                                       << QStringList{"BRAVO.QWA", "ALPHA.QWA", "CHARLIE.QWA"} << 0;
 }
@@ -505,9 +541,11 @@ void TestPacketManagerDialog::renameButtonRenamesPacket_data() {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("box");
-    QTest::newRow("suggested name") << "" << true << QStringList{"MYBBS.QWA", "TAKEN.QWA"} << "MYBBS.QWA" << "";
+    QTest::newRow("suggested name") << "" << true << QStringList{"MYBBS.QWA", "TAKEN.QWA"} << "MYBBS.QWA"
+                                    << "";
     QTest::newRow("typed bare name") << "NEWNAME.QWK" << true << QStringList{"NEWNAME.QWK", "TAKEN.QWA"}
-                                     << "NEWNAME.QWK" << "";
+                                     << "NEWNAME.QWK"
+                                     << "";
     QTest::newRow("name taken") << "TAKEN.QWA" << true << QStringList{"MYBBS.QWK", "TAKEN.QWA"} << "MYBBS.QWK"
                                 << "There was an error renaming your packet";
     QTest::newRow("cancelled") << "OTHER.QWK" << false << QStringList{"MYBBS.QWK", "TAKEN.QWA"} << "MYBBS.QWK"
@@ -641,9 +679,11 @@ void TestPacketManagerDialog::directoryListChangesDirectory() {
     QCOMPARE(CurrentRow(*manager), 0);
 
     // Enter on the directory list enters the directory instead of opening a packet.
+    manager->Dialog()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(manager->Dialog()));
     dirs->setFocus();
+    QVERIFY(dirs->hasFocus());
     dirs->setCurrentItem(ItemNamed(dirs, "[..]"));
-    qWarning() << "focus" << dirs->hasFocus() << QApplication::focusWidget() << manager->Dialog()->isActiveWindow() << dirs->currentItem()->isSelected();
     QTest::keyClick(dirs, Qt::Key_Return);
     QCOMPARE(manager->ListedDir(), Qwk());
     QCOMPARE(ListedNames(*manager), QStringList{"TOP.QWK"});
@@ -657,16 +697,22 @@ void TestPacketManagerDialog::pickDirectory_data() {
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("OK where it starts") << "<home>/pick" << "" << true
-                                        << QStringList{"[..]", "[alpha]", "notes.txt"} << "<home>/pick";
-    QTest::newRow("trailing separator dropped") << "<home>/pick/" << "" << true
-                                                << QStringList{"[..]", "[alpha]", "notes.txt"} << "<home>/pick";
+    QTest::newRow("OK where it starts")
+        << "<home>/pick"
+        << "" << true << QStringList{"[..]", "[alpha]", "notes.txt"} << "<home>/pick";
+    QTest::newRow("trailing separator dropped")
+        << "<home>/pick/"
+        << "" << true << QStringList{"[..]", "[alpha]", "notes.txt"} << "<home>/pick";
     QTest::newRow("double click enters, directories only")
-        << "<home>/pick" << "[alpha]" << true << QStringList{"[..]", "[deeper]"} << "<home>/pick/alpha";
-    QTest::newRow("cancel leaves the path") << "<home>/pick" << "[alpha]" << false
-                                            << QStringList{"[..]", "[deeper]"} << "<home>/pick";
-    QTest::newRow("root stays /") << "/" << "" << true << QStringList{} << "/";
-    QTest::newRow("missing start: current directory") << "<home>/none" << "" << true << QStringList{} << "<cwd>";
+        << "<home>/pick"
+        << "[alpha]" << true << QStringList{"[..]", "[deeper]"} << "<home>/pick/alpha";
+    QTest::newRow("cancel leaves the path")
+        << "<home>/pick"
+        << "[alpha]" << false << QStringList{"[..]", "[deeper]"} << "<home>/pick";
+    QTest::newRow("root stays /") << "/"
+                                  << "" << true << QStringList{} << "/";
+    QTest::newRow("missing start: current directory") << "<home>/none"
+                                                      << "" << true << QStringList{} << "<cwd>";
 }
 
 void TestPacketManagerDialog::pickDirectory() {
@@ -717,7 +763,8 @@ void TestPacketManagerDialog::pickDirectoryDisablesOwner() {
     bool ownerEnabled = !disableOwner, pickerEnabled = false;
     ModalDriver driver("DIRECTORYPICKER", [&](QDialog *dialog) {
         ownerEnabled = owner.isEnabled();
-        pickerEnabled = dialog->isEnabled() && FindControl<QListWidget>(dialog, kDirectoryListId)->isEnabled();
+        pickerEnabled =
+            dialog->isEnabled() && FindControl<QListWidget>(dialog, kDirectoryListId)->isEnabled();
         Click(FindControl<QPushButton>(dialog, 1));
     });
     QString path = Home();
