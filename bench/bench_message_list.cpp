@@ -24,15 +24,14 @@ constexpr int kDefaultMessages = 50000;
 constexpr int kDefaultRuns = 7;
 constexpr quint16 kConference = 1;
 
-const char *const kNames[] = {"ALL",         "JOHN SMITH", "MARY JONES",  "SYSOP",       "BOB BAKER",
-                              "ANN LEE",     "CARL DIX",   "DORA MILLER", "ED GRANT",    "FAY HOLT",
-                              "GUS IRWIN",   "HAL JAMES",  "IDA KEMP",    "JOE LANG",    "KIM MOORE"};
-const char *const kTopics[] = {"Modem settings", "New door",    "Upload ratio", "Echo rules", "Baud rates",
-                               "Chat tonight",   "Node down",   "File request", "Net mail",   "Menu colours",
+const char *const kNames[] = {"ALL",       "JOHN SMITH", "MARY JONES",  "SYSOP",    "BOB BAKER",
+                              "ANN LEE",   "CARL DIX",   "DORA MILLER", "ED GRANT", "FAY HOLT",
+                              "GUS IRWIN", "HAL JAMES",  "IDA KEMP",    "JOE LANG", "KIM MOORE"};
+const char *const kTopics[] = {"Modem settings", "New door",    "Upload ratio", "Echo rules",  "Baud rates",
+                               "Chat tonight",   "Node down",   "File request", "Net mail",    "Menu colours",
                                "Quote style",    "Zone change", "Point setup",  "Local calls", "Night owl"};
 
-template <typename T, size_t N>
-const T &Pick(QRandomGenerator &rng, const T (&items)[N]) {
+template <typename T, size_t N> const T &Pick(QRandomGenerator &rng, const T (&items)[N]) {
     return items[rng.bounded(int(N))];
 }
 
@@ -56,7 +55,9 @@ bool WritePacket(const QString &dir, int messages) {
         m.From = Pick(rng, kNames);
         m.Subject = QByteArray(rng.bounded(3) == 0 ? "" : "Re: ") + Pick(rng, kTopics) + " " +
                     QByteArray::number(rng.bounded(400));
-        m.Date = QString::asprintf("%02d-%02d-%02d", 1 + rng.bounded(12), 1 + rng.bounded(28), rng.bounded(100)).toLatin1();
+        m.Date =
+            QString::asprintf("%02d-%02d-%02d", 1 + rng.bounded(12), 1 + rng.bounded(28), rng.bounded(100))
+                .toLatin1();
         m.Time = QString::asprintf("%02d:%02d", rng.bounded(24), rng.bounded(60)).toLatin1();
         m.Text = "A line of text\nand another one\n";
         content.Messages.append(m);
@@ -139,12 +140,16 @@ int main(int argc, char **argv) {
     for (int mode = kSortByNumber; mode <= kSortByWhoFrom; ++mode) {
         qsizetype listed = messages;
         const QByteArray name = "list-build-mode" + QByteArray::number(mode);
-        Line(name.constData(), runs, floor, [&] {
-            const qsizetype count = BuildMessageList(source, table, 0, mode, none).List.Count();
-            listed = std::min(listed, count);
-        }, 2);
+        Line(
+            name.constData(), runs, floor,
+            [&] {
+                const qsizetype count = BuildMessageList(source, table, 0, mode, none).List.Count();
+                listed = std::min(listed, count);
+            },
+            2);
         if (listed != messages) {
-            std::fprintf(stderr, "bench_message_list: mode %d listed %lld messages\n", mode, qlonglong(listed));
+            std::fprintf(stderr, "bench_message_list: mode %d listed %lld messages\n", mode,
+                         qlonglong(listed));
             return 1;
         }
     }
@@ -163,14 +168,17 @@ int main(int argc, char **argv) {
         }
     }
     qsizetype read = messages;
-    Line("read-marks", runs, floor, [&] {
-        ReadMarks marks;
-        marks.Load(markFile, false);
-        qsizetype count = 0;
-        for (qsizetype i = 0; i < list.Count(); ++i)
-            count += IsEntryRead(marks, list.At(i)) ? 1 : 0;
-        read = std::min(read, count);
-    }, 0.5);
+    Line(
+        "read-marks", runs, floor,
+        [&] {
+            ReadMarks marks;
+            marks.Load(markFile, false);
+            qsizetype count = 0;
+            for (qsizetype i = 0; i < list.Count(); ++i)
+                count += IsEntryRead(marks, list.At(i)) ? 1 : 0;
+            read = std::min(read, count);
+        },
+        0.5);
     if (read != messages) {
         std::fprintf(stderr, "bench_message_list: %lld of %d messages read\n", qlonglong(read), messages);
         return 1;

@@ -1,14 +1,16 @@
 #pragma once
 // The window services the packet core asks of the frame.
 #include "app/main_frame.h"
+#include "app/settings.h"
 #include "app/mdi_child.h"
+#include "packet/packet_list.h"
+#include "packet/packet_manager_dialog.h"
 #include "packet/packet_ui.h"
 #include "platform/private_message.h"
 #include "res/command_ids.h"
 #include "res/message_ids.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressDialog>
@@ -23,8 +25,11 @@ public:
         // An unattended run never waits on a dialog.
         if (!Frame.Arguments().ScreenshotFile.isEmpty())
             return {};
-        return QFileDialog::getOpenFileName(&Frame, QStringLiteral("Open Mail Packet"), qwkDir,
-                                            QStringLiteral("Mail packets (*.qw? *.QW?);;All files (*)"));
+        return ChoosePacketFile(&Frame, Frame.State(), qwkDir);
+    }
+    void RecordPacket(const QString &) override { RecordOpenedPacket(Frame.State()); }
+    QString AutoRenamePacket(const QString &packetPath) override {
+        return ::AutoRenamePacket(Frame.State().ProgramDir, packetPath);
     }
     void OpenConferenceList() override { Frame.RunCommand(cm_ConferenceList); }
     void RefreshConferenceList() override { SendPrivateMessage(&Frame, pm_RefreshConfList); }

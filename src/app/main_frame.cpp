@@ -10,6 +10,7 @@
 #include "config/sounds.h"
 #include "packet/conf_list_window.h"
 #include "packet/conf_table.h"
+#include "packet/packet_options_dialog.h"
 #include "packet/packet_session.h"
 #include "platform/help.h"
 #include "platform/log_font_qfont.h"
@@ -315,6 +316,9 @@ void TMainFrame::RunCommand(int id) {
     case cm_SaveReplies:
         CmSaveReplies();
         return;
+    case cm_PacketOptions:
+        RunPacketOptions(this, App);
+        return;
     case cm_ConferenceList:
         if (Session)
             ShowConferenceList(*this, *Session);
@@ -605,7 +609,7 @@ bool TMainFrame::CanClose() {
 void TMainFrame::closeEvent(QCloseEvent *e) {
     // Leaving closes the packet itself, so the conference list goes without asking for command 103.
     const bool closeConfList = App.Run.CloseConfList;
-    App.Run.CloseConfList = closeConfList;
+    App.Run.CloseConfList = true;
     for (TMdiChild *child : Children())
         if (!child->CanClose()) {
             App.Run.CloseConfList = closeConfList;

@@ -89,18 +89,21 @@ void QwkHeader::SetTime(QTime time) {
     Time = FormatHeaderTime(time);
 }
 
-QByteArray TrimField(QByteArrayView field) {
+static QByteArrayView TrimmedView(QByteArrayView field) {
     qsizetype begin = 0;
     qsizetype end = field.size();
     while (begin < end && IsPadding(field[begin]))
         ++begin;
     while (end > begin && IsPadding(field[end - 1]))
         --end;
-    return field.sliced(begin, end - begin).toByteArray();
+    return field.sliced(begin, end - begin);
 }
 
+QByteArray TrimField(QByteArrayView field) { return TrimmedView(field).toByteArray(); }
+
 std::optional<qint64> ReadNumberField(QByteArrayView field) {
-    const QByteArray text = TrimField(field);
+    // Scans read this for every message, so it works on the bytes in place.
+    const QByteArrayView text = TrimmedView(field);
     if (text.isEmpty())
         return std::nullopt;
     qsizetype i = 0;

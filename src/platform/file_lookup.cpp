@@ -1,9 +1,11 @@
 #include "platform/file_lookup.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 static QString JoinPath(const QString &dir, const QString &name) {
     if (dir.isEmpty())
@@ -16,16 +18,65 @@ static bool LessIgnoringCase(const QString &a, const QString &b) {
     return c != 0 ? c < 0 : a < b;
 }
 
+static bool IsAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+static char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+static bool SameAsciiNoCase(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    return true;
+}
+
+// The entries of dir straight from the directory, without sorting and without a look at each
+// entry's kind: lookups run several times per packet over directories of hundreds of files.
+template <typename Visit>
+static void ForEachEntry(const QString &dir, Visit &&visit) {
+    DIR *handle = opendir(QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir).constData());
+    if (!handle)
+        return;
+    while (const dirent *entry = readdir(handle)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        visit(name, entry->d_type);
+    }
+    closedir(handle);
+}
+
+// Entries a listing leaves out: broken links, sockets, pipes and devices.
+static bool IsPlainEntry(const QFileInfo &info) {
+    return info.isSymLink() ? info.exists() : (info.isFile() || info.isDir());
+}
+
 static QString FindEntryNoCase(const QString &dir, const QString &entry) {
     const QString exact = JoinPath(dir, entry);
     if (QFileInfo::exists(exact))
         return exact;
-    const QDir::Filters filters = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
-    QStringList names = QDir(dir.isEmpty() ? QStringLiteral(".") : dir).entryList(filters, QDir::Unsorted);
-    std::sort(names.begin(), names.end(), LessIgnoringCase);
-    for (const QString &candidate : std::as_const(names)) {
-        if (QString::compare(candidate, entry, Qt::CaseInsensitive) == 0)
-            return JoinPath(dir, candidate);
+    const QByteArray wanted = QFile::encodeName(entry);
+    const bool asciiWanted = IsAscii(wanted);
+    QStringList candidates;
+    ForEachEntry(dir, [&](QByteArrayView name, unsigned char) {
+        // Only names that are not plain ASCII need the full Unicode comparison.
+        if (asciiWanted && IsAscii(name)) {
+            if (SameAsciiNoCase(name, wanted))
+                candidates << QFile::decodeName(name.toByteArray());
+            return;
+        }
+        const QString decoded = QFile::decodeName(name.toByteArray());
+        if (QString::compare(decoded, entry, Qt::CaseInsensitive) == 0)
+            candidates << decoded;
+    });
+    std::sort(candidates.begin(), candidates.end(), LessIgnoringCase);
+    for (const QString &candidate : std::as_const(candidates)) {
+        const QString path = JoinPath(dir, candidate);
+        if (IsPlainEntry(QFileInfo(path)))
+            return path;
     }
     return {};
 }
@@ -48,37 +99,62 @@ QString PathNoCase(const QString &dir, const QString &name) {
     return found.isEmpty() ? dir + QLatin1Char('/') + name : found;
 }
 
-static QRegularExpression WildcardExpression(const QString &pattern) {
-    QString body = pattern;
-    QString tail;
-    // "NAME.*" also matches "NAME": a missing extension counts as an empty one.
-    if (body.endsWith(QLatin1String(".*"))) {
-        body.chop(2);
-        tail = QStringLiteral("(\\..*)?");
+static bool SameCharNoCase(QChar a, QChar b) { return a == b || a.toCaseFolded() == b.toCaseFolded(); }
+
+// '*' any run, '?' one character, anything else itself ignoring case; the whole name must match.
+static bool MatchesPattern(QStringView pattern, QStringView name) {
+    qsizetype p = 0;
+    qsizetype n = 0;
+    qsizetype star = -1;
+    qsizetype resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            star = p++;
+            resume = n;
+        } else if (p < pattern.size() && (pattern[p] == QLatin1Char('?') || SameCharNoCase(pattern[p], name[n]))) {
+            ++p;
+            ++n;
+        } else if (star >= 0) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
     }
-    QString expression;
-    for (const QChar c : std::as_const(body)) {
-        if (c == QLatin1Char('*'))
-            expression += QLatin1String(".*");
-        else if (c == QLatin1Char('?'))
-            expression += QLatin1Char('.');
-        else
-            expression += QRegularExpression::escape(QString(c));
-    }
-    return QRegularExpression(QRegularExpression::anchoredPattern(expression + tail),
-                              QRegularExpression::CaseInsensitiveOption |
-                                  QRegularExpression::DotMatchesEverythingOption);
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
 }
 
 bool MatchesWildcard(const QString &pattern, const QString &name) {
-    return WildcardExpression(pattern).match(name).hasMatch();
+    if (MatchesPattern(pattern, name))
+        return true;
+    // "NAME.*" also matches "NAME": a missing extension counts as an empty one.
+    return pattern.endsWith(QLatin1String(".*")) && MatchesPattern(QStringView(pattern).chopped(2), name);
+}
+
+// A listing of files takes regular files and links to anything but a directory.
+static bool IsListedFile(const QString &path, unsigned char type) {
+    if (type == DT_REG)
+        return true;
+    if (type != DT_LNK && type != DT_UNKNOWN)
+        return false;
+    struct stat link;
+    if (lstat(QFile::encodeName(path).constData(), &link) != 0)
+        return false;
+    if (!S_ISLNK(link.st_mode))
+        return S_ISREG(link.st_mode);
+    struct stat target;
+    return stat(QFile::encodeName(path).constData(), &target) == 0 && !S_ISDIR(target.st_mode);
 }
 
 QStringList ListWildcard(const QString &dir, const QString &pattern) {
-    const QRegularExpression expression = WildcardExpression(pattern);
-    QStringList names =
-        QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
-    names.removeIf([&](const QString &name) { return !expression.match(name).hasMatch(); });
+    QStringList names;
+    ForEachEntry(dir, [&](QByteArrayView bytes, unsigned char type) {
+        const QString name = QFile::decodeName(bytes.toByteArray());
+        if (MatchesWildcard(pattern, name) && IsListedFile(JoinPath(dir, name), type))
+            names << name;
+    });
     std::sort(names.begin(), names.end(), LessIgnoringCase);
     return names;
 }

@@ -16,7 +16,9 @@ constexpr qint64 kIndexPiece = NdxRecord::kSize * 8192;
 // A list build reads ahead this far when the headers come in file order.
 constexpr qint64 kHeaderWindow = 64 * 1024;
 
-bool IsIndexFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool IsIndexFile(const QString &path) {
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
 
 } // namespace
 
@@ -96,7 +98,9 @@ const char *HeaderBlockReader::Block(qint32 block) {
     return Window.constData() + (offset - WindowStart);
 }
 
-QByteArray ReferenceNumber(const QwkHeader &header) { return TrimField(header.RefNumber); }
+QByteArray ReferenceNumber(const QwkHeader &header) {
+    return TrimField(header.RefNumber);
+}
 
 MessageTextReader::MessageTextReader(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert)
     : File(file), Next(qint64(headerBlock) + 1), Convert(convert) {

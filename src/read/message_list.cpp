@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -18,7 +18,9 @@ constexpr QByteArrayView kReplyPrefix = "RE:";
 constexpr int kBaseYear = 1900;
 constexpr int kMinutesPerHour = 60;
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 QByteArray AsciiUpper(QByteArrayView text) {
     QByteArray out(text.size(), Qt::Uninitialized);
@@ -39,9 +41,13 @@ int CompareNoCase(const QByteArray &a, const QByteArray &b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-int CompareValues(qint32 a, qint32 b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int CompareValues(qint32 a, qint32 b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 
-bool IsPadding(char c) { return c == ' ' || c == '\0'; }
+bool IsPadding(char c) {
+    return c == ' ' || c == '\0';
+}
 
 // Blanks and NULs off both ends, as the header fields are read.
 QByteArrayView Trimmed(QByteArrayView field) {
@@ -93,7 +99,9 @@ int TwoDigits(QByteArrayView text, int at) {
     return (hi - '0') * 10 + (lo - '0');
 }
 
-QByteArrayView Field(const char *block, int offset, int size) { return QByteArrayView(block + offset, size); }
+QByteArrayView Field(const char *block, int offset, int size) {
+    return QByteArrayView(block + offset, size);
+}
 
 // One copy of each text of a list build, found by the raw bytes of its 25-byte header field:
 // addressees, authors and subjects repeat, so most fields are neither trimmed nor folded again,
@@ -103,61 +111,64 @@ public:
     static constexpr int kFieldSize = 25;
     using Make = QByteArray (*)(QByteArrayView raw);
 
-    explicit FieldPool(Make make) : MakeText(make), Slots(kFirstSlots, -1) {}
+    explicit FieldPool(Make make) : MakeText(make), Slots(kFirstSlots) {}
 
     QByteArray Take(const char *raw) {
-        Raw key;
+        Slot key;
         std::memcpy(key.Words, raw, sizeof key.Words);
-        key.Last = raw[kFieldSize - 1];
-        const quint32 hash = Hash(key);
+        key.Last = quint8(raw[kFieldSize - 1]);
         const size_t mask = Slots.size() - 1;
-        size_t slot = hash & mask;
-        for (; Slots[slot] >= 0; slot = (slot + 1) & mask) {
-            const Raw &known = Raws[size_t(Slots[slot])];
+        size_t slot = Hash(key) & mask;
+        // The raw bytes sit in the slot itself, so a probe reads one place.
+        for (; Slots[slot].Index >= 0; slot = (slot + 1) & mask) {
+            const Slot &known = Slots[slot];
             if (known.Words[0] == key.Words[0] && known.Words[1] == key.Words[1] &&
                 known.Words[2] == key.Words[2] && known.Last == key.Last)
-                return Texts[Slots[slot]];
+                return Texts[known.Index];
         }
+        key.Index = qint32(Texts.size());
         Texts.append(MakeText(QByteArrayView(raw, kFieldSize)));
-        Raws.push_back(key);
-        Slots[slot] = qint32(Raws.size() - 1);
-        if (Raws.size() * 2 > Slots.size())
+        Slots[slot] = key;
+        if (Texts.size() * 2 > qsizetype(Slots.size()))
             Grow();
         return Texts.back();
     }
 
 private:
     static constexpr size_t kFirstSlots = 1024;
-    struct Raw {
-        quint64 Words[3];
-        char Last;
+    struct Slot {
+        quint64 Words[3] = {};
+        quint8 Last = 0;
+        qint32 Index = -1;
     };
-    static_assert(sizeof(Raw::Words) + 1 == kFieldSize);
+    static_assert(sizeof(Slot::Words) + 1 == kFieldSize);
 
     static quint64 Mix(quint64 h, quint64 w) {
         h ^= w * 0x9E3779B97F4A7C15ull;
         h = (h << 31) | (h >> 33);
         return h * 0xC2B2AE3D27D4EB4Full;
     }
-    static quint32 Hash(const Raw &r) {
-        quint64 h = Mix(Mix(Mix(Mix(0, r.Words[0]), r.Words[1]), r.Words[2]), quint8(r.Last));
+    static quint32 Hash(const Slot &r) {
+        quint64 h = Mix(Mix(Mix(Mix(0, r.Words[0]), r.Words[1]), r.Words[2]), r.Last);
         h ^= h >> 29;
         return quint32(h ^ (h >> 32));
     }
     void Grow() {
-        Slots.assign(Slots.size() * 2, -1);
+        std::vector<Slot> old(Slots.size() * 2);
+        old.swap(Slots);
         const size_t mask = Slots.size() - 1;
-        for (qint32 at = 0; at < qint32(Raws.size()); ++at) {
-            size_t slot = Hash(Raws[size_t(at)]) & mask;
-            while (Slots[slot] >= 0)
+        for (const Slot &s : old) {
+            if (s.Index < 0)
+                continue;
+            size_t slot = Hash(s) & mask;
+            while (Slots[slot].Index >= 0)
                 slot = (slot + 1) & mask;
-            Slots[slot] = at;
+            Slots[slot] = s;
         }
     }
 
     Make MakeText;
-    std::vector<qint32> Slots;
-    std::vector<Raw> Raws;
+    std::vector<Slot> Slots;
     QList<QByteArray> Texts;
 };
 
@@ -178,10 +189,7 @@ QByteArrayView SortText(const MessageEntry &e, int mode) {
 // texts sharing a place. Entries of one build share their texts, so each text is folded and
 // compared once however many entries carry it.
 std::vector<qint32> TextRanks(const QList<MessageEntry> &store, const std::vector<qint32> &seq, int mode) {
-    struct Distinct {
-        QByteArrayView Text;
-    };
-    std::vector<Distinct> distinct;
+    std::vector<QByteArrayView> distinct;
     std::vector<qint32> which(seq.size());
     // Open addressing on the texts' addresses; a slot holds the address so a probe reads one place.
     struct Slot {
@@ -201,7 +209,7 @@ std::vector<qint32> TextRanks(const QList<MessageEntry> &store, const std::vecto
             slot = (slot + 1) & mask;
         if (slots[slot].Index < 0) {
             slots[slot] = {text.data(), text.size(), qint32(distinct.size())};
-            distinct.push_back({text});
+            distinct.push_back(text);
             if (distinct.size() * 2 > slots.size()) {
                 std::vector<Slot> old(slots.size() * 4);
                 old.swap(slots);
@@ -228,8 +236,8 @@ std::vector<qint32> TextRanks(const QList<MessageEntry> &store, const std::vecto
         qint32 Index = 0;
     };
     qsizetype foldedSize = 0;
-    for (const Distinct &d : distinct)
-        foldedSize += d.Text.size();
+    for (const QByteArrayView d : distinct)
+        foldedSize += d.size();
     QByteArray folded(foldedSize, Qt::Uninitialized);
     char *fold = folded.data();
     std::vector<Folded> texts(distinct.size());
@@ -237,10 +245,10 @@ std::vector<qint32> TextRanks(const QList<MessageEntry> &store, const std::vecto
     for (size_t d = 0; d < distinct.size(); ++d) {
         Folded &f = texts[d];
         f.At = at;
-        f.Size = qint32(distinct[d].Text.size());
+        f.Size = qint32(distinct[d].size());
         f.Index = qint32(d);
         for (qsizetype c = 0; c < f.Size; ++c) {
-            const char u = AsciiUpper(distinct[d].Text[c]);
+            const char u = AsciiUpper(distinct[d][c]);
             fold[at++] = u;
             if (c < 8)
                 f.Prefix |= quint64(quint8(u)) << (8 * (7 - c));
@@ -255,13 +263,15 @@ std::vector<qint32> TextRanks(const QList<MessageEntry> &store, const std::vecto
         if (a.Prefix2 != b.Prefix2)
             return a.Prefix2 < b.Prefix2 ? -1 : 1;
         if (a.Size > 16 && b.Size > 16) {
-            const int order = std::memcmp(base + a.At + 16, base + b.At + 16, size_t(qMin(a.Size, b.Size) - 16));
+            const int order =
+                std::memcmp(base + a.At + 16, base + b.At + 16, size_t(qMin(a.Size, b.Size) - 16));
             if (order != 0)
                 return order;
         }
         return a.Size == b.Size ? 0 : (a.Size < b.Size ? -1 : 1);
     };
-    std::sort(texts.begin(), texts.end(), [&compare](const Folded &a, const Folded &b) { return compare(a, b) < 0; });
+    std::sort(texts.begin(), texts.end(),
+              [&compare](const Folded &a, const Folded &b) { return compare(a, b) < 0; });
     std::vector<qint32> rankOfDistinct(distinct.size());
     qint32 rank = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -274,11 +284,9 @@ std::vector<qint32> TextRanks(const QList<MessageEntry> &store, const std::vecto
     return which;
 }
 
-// The list order of the entries of store that seq names. seq comes in order of precedence: of
-// two equal entries the one earlier in seq goes first.
 // Sorts keys of Words numbers compared in turn, whose last number ends in the place in seq, and
 // gives the entries of seq in that order.
-template <int Words>
+template <size_t Words>
 std::vector<qint32> SortKeys(std::vector<std::array<quint64, Words>> &keys, const std::vector<qint32> &seq) {
     std::sort(keys.begin(), keys.end());
     std::vector<qint32> order;
@@ -298,7 +306,8 @@ std::vector<qint32> SortedOrder(const QList<MessageEntry> &store, const std::vec
         std::vector<std::array<quint64, 3>> keys(seq.size());
         for (size_t i = 0; i < seq.size(); ++i) {
             const MessageEntry &e = store[seq[i]];
-            keys[i] = {quint64(ranks[i]) << 32 | u(e.Date), u(e.Time) << 32 | u(e.Number), u(e.Ordinal) << 32 | i};
+            keys[i] = {quint64(ranks[i]) << 32 | u(e.Date), u(e.Time) << 32 | u(e.Number),
+                       u(e.Ordinal) << 32 | i};
         }
         return SortKeys(keys, seq);
     }
@@ -375,9 +384,10 @@ int CompareEntries(const MessageEntry &a, const MessageEntry &b, int sortMode) {
 
 void MessageList::Insert(MessageEntry entry) {
     // In front of the first equal entry.
-    const auto at = std::lower_bound(Order.begin(), Order.end(), entry, [this](qint32 e, const MessageEntry &value) {
-        return CompareEntries(Store[e], value, Mode) < 0;
-    });
+    const auto at =
+        std::lower_bound(Order.begin(), Order.end(), entry, [this](qint32 e, const MessageEntry &value) {
+            return CompareEntries(Store[e], value, Mode) < 0;
+        });
     const qint32 index = qint32(Store.size());
     Store.append(std::move(entry));
     Order.insert(at, index);
@@ -442,7 +452,8 @@ BuiltMessageList BuildMessageList(const MessageSource &source, const ConfTable &
     QIODevice *file = source.FileFor(replies);
     if (!file || !file->isOpen())
         return built;
-    const QString indexPath = FindFileNoCase(source.WorkDir, IndexFileName(source.WorkDir, conference->Number));
+    const QString indexPath =
+        FindFileNoCase(source.WorkDir, IndexFileName(source.WorkDir, conference->Number));
     if (indexPath.isEmpty())
         return built;
 
@@ -472,7 +483,8 @@ BuiltMessageList BuildMessageList(const MessageSource &source, const ConfTable &
         MessageEntry entry;
         entry.Number = Decimal(Field(header, H::kNumberOffset, H::kNumberSize)).value_or(0);
         entry.Subject = subjects.Take(header + H::kSubjectOffset);
-        entry.Conference = quint16(quint8(header[H::kConferenceOffset]) | quint8(header[H::kConferenceOffset + 1]) << 8);
+        entry.Conference =
+            quint16(quint8(header[H::kConferenceOffset]) | quint8(header[H::kConferenceOffset + 1]) << 8);
         entry.Reply = replies;
         auto known = indexOfNumber.constFind(entry.Conference);
         if (known == indexOfNumber.constEnd())

@@ -22,17 +22,17 @@ enum MessageSortMode : qint16 {
 
 // One listed message.
 struct MessageEntry {
-    qint32 Ordinal = 0;      // place among the listed messages, in index-file order, from 1
-    qint16 ConfIndex = 0;    // table index of the message's own conference
-    quint16 Conference = 0;  // its own conference number, as the header gives it
-    bool Reply = false;      // read from the reply file
-    QByteArray Subject;      // the subject key
+    qint32 Ordinal = 0;     // place among the listed messages, in index-file order, from 1
+    qint16 ConfIndex = 0;   // table index of the message's own conference
+    quint16 Conference = 0; // its own conference number, as the header gives it
+    bool Reply = false;     // read from the reply file
+    QByteArray Subject;     // the subject key
     QByteArray To;
     QByteArray From;
     qint32 Number = 0;
-    qint32 Block = 0;        // header block, from 0
-    qint32 Date = -1;        // day count, -1 when the date does not parse
-    qint32 Time = -1;        // minute of the day, -1 when the time does not parse
+    qint32 Block = 0; // header block, from 0
+    qint32 Date = -1; // day count, -1 when the date does not parse
+    qint32 Time = -1; // minute of the day, -1 when the time does not parse
 };
 Q_DECLARE_TYPEINFO(MessageEntry, Q_RELOCATABLE_TYPE);
 

@@ -16,6 +16,13 @@ using Layout = ReadMarkFileLayout;
 
 // Marks are read in pieces of whole records so a large file is never held at once.
 constexpr qint64 kReadPiece = Layout::kRecordSize * 4096;
+// Room made ahead for the marks a file holds goes no further than this; beyond, the table grows.
+constexpr qint64 kMostReserved = 1 << 20;
+constexpr int kFirstSlotBits = 6;
+
+size_t SlotOf(quint64 key, int bits) {
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
 
 qint32 PercentOf(qint64 part, qint64 total) {
     if (total <= 0)
@@ -28,20 +35,55 @@ qint32 PercentOf(qint64 part, qint64 total) {
 
 void ReadMarks::Clear() {
     Marks.clear();
-    Lookup.clear();
+    Slots.clear();
+    SlotBits = 0;
     File.clear();
     LastConf = 0;
     LastPos = -1;
     StoreExists = false;
 }
 
+void ReadMarks::Reserve(qsizetype marks) {
+    int bits = qMax(SlotBits, kFirstSlotBits);
+    // At most half the slots in use keeps the probes short.
+    while ((qsizetype(1) << bits) < marks * 2)
+        ++bits;
+    if (bits == SlotBits)
+        return;
+    SlotBits = bits;
+    Slots.assign(size_t(1) << bits, kNoKey);
+    const size_t mask = Slots.size() - 1;
+    for (const ReadMark &m : Marks) {
+        size_t slot = SlotOf(Key(m.Conference, m.Number), SlotBits);
+        while (Slots[slot] != kNoKey)
+            slot = (slot + 1) & mask;
+        Slots[slot] = Key(m.Conference, m.Number);
+    }
+    Marks.reserve(marks);
+}
+
+bool ReadMarks::Contains(quint64 key) const {
+    if (Slots.empty())
+        return false;
+    const size_t mask = Slots.size() - 1;
+    for (size_t slot = SlotOf(key, SlotBits); Slots[slot] != kNoKey; slot = (slot + 1) & mask)
+        if (Slots[slot] == key)
+            return true;
+    return false;
+}
+
 void ReadMarks::Add(quint16 conference, qint32 number) {
     if (conference == kRepliesConference)
         return;
+    if ((Marks.size() + 1) * 2 > qsizetype(Slots.size()))
+        Reserve(Marks.size() + 1 + Marks.size() / 2);
     const quint64 key = Key(conference, number);
-    if (Lookup.contains(key))
-        return;
-    Lookup.insert(key, Marks.size());
+    const size_t mask = Slots.size() - 1;
+    size_t slot = SlotOf(key, SlotBits);
+    for (; Slots[slot] != kNoKey; slot = (slot + 1) & mask)
+        if (Slots[slot] == key)
+            return;
+    Slots[slot] = key;
     Marks.append({conference, number});
 }
 
@@ -57,7 +99,8 @@ void ReadMarks::AddRecords(QByteArrayView records) {
     const qsizetype whole = records.size() - records.size() % Layout::kRecordSize;
     for (qsizetype at = 0; at < whole; at += Layout::kRecordSize) {
         const char *record = records.data() + at;
-        Add(qFromLittleEndian<quint16>(record), qFromLittleEndian<qint32>(record + Layout::kRecordNumberOffset));
+        Add(qFromLittleEndian<quint16>(record),
+            qFromLittleEndian<qint32>(record + Layout::kRecordNumberOffset));
     }
 }
 
@@ -74,6 +117,7 @@ void ReadMarks::Load(const QString &file, bool skipLoading) {
     ReadHeader(header);
     if (header.size() < Layout::kHeaderSize)
         return;
+    Reserve(qsizetype(qMin((in.size() - Layout::kHeaderSize) / Layout::kRecordSize, kMostReserved)));
     for (;;) {
         const QByteArray piece = in.read(kReadPiece);
         AddRecords(piece);
@@ -89,8 +133,10 @@ void ReadMarks::LoadBytes(QByteArrayView bytes) {
     File = file;
     StoreExists = true;
     ReadHeader(bytes.first(qMin<qsizetype>(bytes.size(), Layout::kHeaderSize)));
-    if (bytes.size() > Layout::kHeaderSize)
+    if (bytes.size() > Layout::kHeaderSize) {
+        Reserve(qMin<qsizetype>((bytes.size() - Layout::kHeaderSize) / Layout::kRecordSize, kMostReserved));
         AddRecords(bytes.sliced(Layout::kHeaderSize));
+    }
 }
 
 QByteArray ReadMarks::ToBytes(qint32 percent) const {
@@ -129,14 +175,13 @@ bool ReadMarks::MarkRead(quint16 conference, qint32 number) {
     StoreExists = true;
     if (conference == kRepliesConference)
         return false;
-    if (IsRead(conference, number))
-        return true;
+    const qsizetype before = Marks.size();
     Add(conference, number);
-    return false;
+    return Marks.size() == before;
 }
 
 bool ReadMarks::IsRead(quint16 conference, qint32 number) const {
-    return conference != kRepliesConference && Lookup.contains(Key(conference, number));
+    return conference != kRepliesConference && Contains(Key(conference, number));
 }
 
 qint32 ReadMarks::PercentRead(const ConfTable &table) const {

@@ -1,10 +1,10 @@
 #pragma once
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class ConfTable;
 
@@ -28,7 +28,7 @@ struct ReadMarkFileLayout {
 };
 
 // The marks of the open packet. Each pair is held once; the order of first marking is kept so a
-// saved file lists them as they were made. Lookups go through a hash, not a scan.
+// saved file lists them as they were made. Lookups go through a hash table, not a scan.
 class ReadMarks {
 public:
     // Forgets everything: no store, no file, LastConference 0, LastPosition -1.
@@ -71,11 +71,16 @@ private:
         return (quint64(conference) << 32) | quint32(number);
     }
     void Add(quint16 conference, qint32 number);
+    bool Contains(quint64 key) const;
+    void Reserve(qsizetype marks);
     void ReadHeader(QByteArrayView header);
     void AddRecords(QByteArrayView records);
 
     QList<ReadMark> Marks;
-    QHash<quint64, qsizetype> Lookup;
+    // Open addressing over the keys; kNoKey marks a free slot (no key reaches 48 bits).
+    static constexpr quint64 kNoKey = ~quint64(0);
+    std::vector<quint64> Slots;
+    int SlotBits = 0;
     QString File;
     quint16 LastConf = 0;
     qint32 LastPos = -1;

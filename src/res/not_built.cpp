@@ -20,7 +20,7 @@ const QList<int> kNotBuiltYet = {
     580, 581, 582, 583, 584, 585, 586,  // reply editor buttons; reader and viewer paging
     587, 588, 589, 590, 591, 592, 593,  // ANSI viewer; reader line scrolling
     594, 595, 598,                      // ANSI viewer; editor typing mode
-    604, 606, 611, 612, 613, 616,       // pick lists, packet options, user texts, dictionaries, settings
+    604, 606, 612, 613, 616,            // pick lists, user texts, dictionaries, settings
     645, 654, 660, 680, 681, 682, 690,  // reader actions, quick message list open
     701, 702, 703, 780, 796, 797,       // folders, character map, list find
     1105, 1106,                         // folder backup and restore

@@ -84,8 +84,10 @@ void TestConfListLines::lineFormat_data() {
     QTest::newRow("long names widen the column")
         << 5 << QByteArray("Ham") << 2 << 30 << QString("    5 Ham                               2 Msgs");
     QTest::newRow("control characters and graphics")
-        << 3 << QByteArray("\x01" "Fun\xB3Games\xDB\x10") << 8 << 14
-        << QString::fromUtf8("    3 \u263AFun\u2502Games\u2588\u25BA      8 Msgs");
+        << 3
+        << QByteArray("\x01"
+                      "Fun\xB3Games\xDB\x10")
+        << 8 << 14 << QString::fromUtf8("    3 \u263AFun\u2502Games\u2588\u25BA      8 Msgs");
     QTest::newRow("accented letters") << 4 << QByteArray("Caf\x82 \x9A") << 1 << 14
                                       << QString::fromUtf8("    4 Caf\u00E9 \u00DC            1 Msgs");
 }

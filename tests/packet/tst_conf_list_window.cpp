@@ -5,6 +5,7 @@
 #include "packet/conf_table.h"
 #include "packet/control_message.h"
 #include "packet/ndx_record.h"
+#include "packet/reply_file.h"
 #include "platform/help.h"
 #include "platform/private_message.h"
 #include "read/find_conf_dialog.h"
@@ -17,6 +18,7 @@
 #include "res/toolbar_resources.h"
 #include "support/packet_fixture.h"
 #include "support/scripted_prompter.h"
+#include "support/session_env.h"
 
 #include <QAction>
 #include <QApplication>
@@ -150,6 +152,7 @@ private Q_SLOTS:
 
     void listsConferencesWithMail();
     void mailOnlyBoxShowsEmptyConferences();
+    void repliesFromBeforeEnableSaving();
     void fontGivesLineHeight();
     void doubleClickAndEnterOpenReader();
     void emptyConference_data();
@@ -214,8 +217,8 @@ bool TestConfListWindow::Start(PacketFixture &&fixture, const QByteArray &iniLin
     const QByteArray ini = "[Ravlen]\r\n" + iniLines +
                            "Version=1.42\r\nFileOpenOnLoad=No\r\nUseSound=No\r\nShowBBSWelcome=No\r\n"
                            "ConfirmationMessages=No\r\nWorkDir=" +
-                           home.toUtf8() + "\r\nQwkPath=" + home.toUtf8() + "/qwk\r\nRepPath=" + home.toUtf8() +
-                           "/rep\r\nRvlDir=" + home.toUtf8() + "\r\n";
+                           home.toUtf8() + "\r\nQwkPath=" + home.toUtf8() +
+                           "/qwk\r\nRepPath=" + home.toUtf8() + "/rep\r\nRvlDir=" + home.toUtf8() + "\r\n";
     if (!WriteFile(home + "/RAVLEN.INI", ini) ||
         !WriteFile(home + "/RAVLEN.CFG", (cfg ? *cfg : CfgData::Defaults(20)).ToBytes()) ||
         !WriteFile(home + "/RvlExit.Rvl", "Exit Ok\r\n"))
@@ -226,7 +229,9 @@ bool TestConfListWindow::Start(PacketFixture &&fixture, const QByteArray &iniLin
     Frame->show();
     if (!QTest::qWaitForWindowActive(Frame.get()))
         return false;
-    if (!QTest::qWaitFor([this] { return Frame->FirstPaintDone(); }))
+    // The first paint's work is queued behind the show.
+    QCoreApplication::processEvents();
+    if (!Frame->FirstPaintDone())
         return false;
     Frame->installEventFilter(&Requests);
     // The packet the last run left in the work directory is what "Open" takes up.
@@ -294,6 +299,16 @@ void TestConfListWindow::mailOnlyBoxShowsEmptyConferences() {
     ClickBox(list);
     QVERIFY(!State->Run.ShowAllConfs);
     QCOMPARE(Lines(), (QStringList{kPersonalLine, kMainLine, kSwapLine, kBlankLine}));
+}
+
+void TestConfListWindow::repliesFromBeforeEnableSaving() {
+    PacketFixture f = Packet();
+    f.AddFile("FIXTURE.MSG", ReplyIdBlock("FIXTURE") + ReplyBytes(0, "Kept", 1) + ReplyBytes(12, "Also", 2));
+    QVERIFY(Start(std::move(f)));
+    QCOMPARE(State->Run.ReplyCount, 2);
+    QCOMPARE(Lines(), (QStringList{kPersonalLine, "      REPLIES           2 Msgs", kMainLine, kSwapLine,
+                                   kBlankLine}));
+    QVERIFY(Frame->IsCommandEnabled(cm_SaveReplies));
 }
 
 void TestConfListWindow::fontGivesLineHeight() {
@@ -570,7 +585,8 @@ void TestConfListWindow::closingWindowClosesPacket() {
     QVERIFY(!sub->close());
     // The close of the packet runs once the window has answered.
     QVERIFY(Prompter->Boxes().empty());
-    QTRY_COMPARE(int(Prompter->Boxes().size()), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(int(Prompter->Boxes().size()), 1);
     QCOMPARE(Prompter->Boxes()[0].caption, QString("Close Mail Packet"));
     QCOMPARE(Prompter->Boxes()[0].text, QString("Close mail packet, are you sure?"));
     QCOMPARE(Prompter->Boxes()[0].buttons, PromptButtons::YesNo);
@@ -579,8 +595,9 @@ void TestConfListWindow::closingWindowClosesPacket() {
 
     Prompter->Queue(PromptAnswer::Yes);
     QVERIFY(!sub->close());
-    QTRY_VERIFY(!State->Run.PacketOpen);
-    QTRY_VERIFY(!List());
+    QCoreApplication::processEvents();
+    QVERIFY(!State->Run.PacketOpen);
+    QVERIFY(!List());
     QCOMPARE(int(Prompter->Boxes().size()), 2);
     QCOMPARE(Frame->CurrentContext(), CommandContext::Frame);
     QVERIFY(!Frame->IsCommandEnabled(cm_AddConference));
@@ -589,8 +606,9 @@ void TestConfListWindow::closingWindowClosesPacket() {
 void TestConfListWindow::controlOneClosesToo() {
     QVERIFY(Start(Packet()));
     QVERIFY(List()->HandleCommand(TConfListWindow::kCloseId));
-    QTRY_VERIFY(!State->Run.PacketOpen);
-    QTRY_VERIFY(!List());
+    QCoreApplication::processEvents();
+    QVERIFY(!State->Run.PacketOpen);
+    QVERIFY(!List());
     QVERIFY(Prompter->Boxes().empty());
 }
 
@@ -683,9 +701,13 @@ void TestConfListWindow::selectAndMoveCommands() {
 
     // 881 from the frame selects the line of a conference index; an unknown index changes nothing.
     PostPrivateMessage(Frame.get(), pm_SelectConference, kSwapIndex);
-    QTRY_COMPARE(lines->SelectedRow(), RowOf(kSwapLine));
+    // The frame passes the message on by posting it again.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(lines->SelectedRow(), RowOf(kSwapLine));
     QCOMPARE(State->Run.CurConf, kSwapIndex);
     PostPrivateMessage(Frame.get(), pm_SelectConference, kEmptyIndex);
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QCOMPARE(lines->SelectedRow(), RowOf(kSwapLine));
 
@@ -773,7 +795,7 @@ void TestConfListWindow::activationSetsContext() {
 
     Frame->MdiArea()->setActiveSubWindow(List()->SubWindow());
     QCOMPARE(Frame->CurrentContext(), CommandContext::ConfList);
-    QTRY_COMPARE(QApplication::focusWidget(), List()->List());
+    QCOMPARE(Frame->focusWidget(), List()->List());
 
     // While a packet close is under way the list hands the frame its own context.
     Frame->MdiArea()->setActiveSubWindow(otherSub);

@@ -32,7 +32,9 @@ QByteArray Messages(const QList<QByteArray> &rawTexts, char padding = ' ') {
     return out;
 }
 
-QByteArray Lines(const QList<QByteArray> &lines) { return lines.join('|'); }
+QByteArray Lines(const QList<QByteArray> &lines) {
+    return lines.join('|');
+}
 
 } // namespace
 
@@ -70,7 +72,8 @@ void TestMessageAccess::indexFileName_data() {
     QTest::newRow("five digits unpadded") << QStringList{"10001.NDX"} << 10001 << "10001.NDX";
     QTest::newRow("replies") << QStringList{} << int(kRepliesConference) << "65001.NDX";
     QTest::newRow("personal") << QStringList{"personal.ndx"} << int(kPersonalConference) << "personal.ndx";
-    QTest::newRow("personal missing") << QStringList{"065000.NDX"} << int(kPersonalConference) << "PERSONAL.NDX";
+    QTest::newRow("personal missing")
+        << QStringList{"065000.NDX"} << int(kPersonalConference) << "PERSONAL.NDX";
     QTest::newRow("a directory is no index") << QStringList{"007.NDX/", "0007.NDX"} << 7 << "0007.NDX";
 }
 
@@ -98,7 +101,7 @@ void TestMessageAccess::readsIndexRecordsAsHeaderBlocks() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     QByteArray data = WriteNdx({2, 1000, 0, 1, 3});
     data += QByteArray("\x00\x00\x00\xA8\x20", 5); // 2^32 does not fit: no block
-    data += QByteArray("\x00\x00\x00", 3);          // a record cut short
+    data += QByteArray("\x00\x00\x00", 3);         // a record cut short
     file.write(data);
     file.close();
     QCOMPARE(ReadIndexBlocks(path), (QList<qint32>{1, 999, -1, 0, 2, -1}));
@@ -180,14 +183,14 @@ void TestMessageAccess::textLines_data() {
 
     QTest::newRow("short lines") << QByteArray("Hello\xE3world\xE3") << false << ' '
                                  << QList<QByteArray>{"Hello", "world"};
-    QTest::newRow("empty lines kept") << QByteArray("a\xE3\xE3\xE3z\xE3") << false << ' '
-                                      << QList<QByteArray>{"a", "", "", "z"};
-    QTest::newRow("last line without end") << QByteArray("a\xE3tail") << false << ' '
-                                           << QList<QByteArray>{"a", "tail"};
+    QTest::newRow("empty lines kept")
+        << QByteArray("a\xE3\xE3\xE3z\xE3") << false << ' ' << QList<QByteArray>{"a", "", "", "z"};
+    QTest::newRow("last line without end")
+        << QByteArray("a\xE3tail") << false << ' ' << QList<QByteArray>{"a", "tail"};
     QTest::newRow("NUL padding is no line") << QByteArray("a\xE3") << false << '\0' << QList<QByteArray>{"a"};
     const QByteArray across = QByteArray(120, 'x') + "yyyyyyyyyyyyyyyyyyyy";
-    QTest::newRow("line across a block boundary") << across + "\xE3" + "next\xE3" << false << ' '
-                                                  << QList<QByteArray>{across, "next"};
+    QTest::newRow("line across a block boundary")
+        << across + "\xE3" + "next\xE3" << false << ' ' << QList<QByteArray>{across, "next"};
     QTest::newRow("line end on the last byte of a block")
         << QByteArray(127, 'b') + "\xE3" + "c\xE3" << false << ' '
         << QList<QByteArray>{QByteArray(127, 'b'), "c"};
@@ -195,18 +198,19 @@ void TestMessageAccess::textLines_data() {
     QByteArray longLine;
     for (int i = 0; i < 5000; ++i)
         longLine += char('A' + i % 26);
-    QTest::newRow("5000 bytes without a line end") << longLine + "\xE3" + "end\xE3" << false << ' '
-                                                   << QList<QByteArray>{longLine, "end"};
+    QTest::newRow("5000 bytes without a line end")
+        << longLine + "\xE3" + "end\xE3" << false << ' ' << QList<QByteArray>{longLine, "end"};
     QTest::newRow("5000 bytes and never an end") << longLine << false << ' ' << QList<QByteArray>{longLine};
-    QTest::newRow("OEM kept without conversion") << QByteArray("caf\x82\xE3") << false << ' '
-                                                 << QList<QByteArray>{"caf\x82"};
+    QTest::newRow("OEM kept without conversion")
+        << QByteArray("caf\x82\xE3") << false << ' ' << QList<QByteArray>{"caf\x82"};
     QTest::newRow("OEM to ANSI") << QByteArray("caf\x82 \x9c\xE3") << true << ' '
                                  << QList<QByteArray>{"caf\xE9 \xA3"};
-    QTest::newRow("line end survives conversion") << QByteArray("\x82\xE3\xE3\x82\xE3") << true << ' '
-                                                  << QList<QByteArray>{"\xE9", "", "\xE9"};
+    QTest::newRow("line end survives conversion")
+        << QByteArray("\x82\xE3\xE3\x82\xE3") << true << ' ' << QList<QByteArray>{"\xE9", "", "\xE9"};
     QTest::newRow("a 0x01 byte is text, not a line end")
-        << QByteArray("\x01MSGID: 1:2/3\xE3" "body\xE3") << true << ' '
-        << QList<QByteArray>{"\x01MSGID: 1:2/3", "body"};
+        << QByteArray("\x01MSGID: 1:2/3\xE3"
+                      "body\xE3")
+        << true << ' ' << QList<QByteArray>{"\x01MSGID: 1:2/3", "body"};
 }
 
 void TestMessageAccess::textLines() {
@@ -243,7 +247,8 @@ void TestMessageAccess::lineWithoutEndIsCarriedBlockByBlock() {
 }
 
 void TestMessageAccess::textCountBeyondTheFileStopsAtItsEnd() {
-    QByteArray data = Messages({"only\xE3" "text"});
+    QByteArray data = Messages({"only\xE3"
+                                "text"});
     // The header claims far more blocks than the file has, and the file ends in a cut block.
     QwkHeader h = QwkHeader::FromBytes(QByteArrayView(data).sliced(kBlockSize, kBlockSize));
     h.Blocks = "999999";

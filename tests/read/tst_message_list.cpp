@@ -1,6 +1,7 @@
 #include "packet/conf_table.h"
 #include "packet/messages_dat.h"
 #include "packet/ndx_record.h"
+#include "platform/file_lookup.h"
 #include "read/message_access.h"
 #include "read/message_list.h"
 #include "read/read_marks.h"
@@ -63,9 +64,13 @@ MessageEntry Entry(qint32 number, const QByteArray &subject = {}, qint32 date = 
     return e;
 }
 
-qint32 Day(int y, int m, int d) { return qint32(QDate(y, m, d).toJulianDay()); }
+qint32 Day(int y, int m, int d) {
+    return qint32(QDate(y, m, d).toJulianDay());
+}
 
-int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int Sign(int v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 // An open MESSAGES.DAT of a fixture written to a directory.
 struct OpenPacket {
@@ -86,14 +91,34 @@ bool Open(PacketFixture &fixture, OpenPacket &packet) {
 PacketFixture SortFixture() {
     PacketFixture f;
     f.AddConference(1, "General");
-    f.AddMessage({.Conference = 1, .Number = 40000, .To = "bob", .From = "Zed", .Subject = "Re: re: Hello",
-                  .Date = "01-05-00", .Time = "10:00"});
-    f.AddMessage({.Conference = 1, .Number = 1, .To = "Alice", .From = "Aaron", .Subject = "hello",
-                  .Date = "12-31-99", .Time = "09:00"});
-    f.AddMessage({.Conference = 1, .Number = 7, .To = "carl", .From = "Xavier", .Subject = "RE: hello",
-                  .Date = "01-05-00", .Time = "10:00"});
-    f.AddMessage({.Conference = 1, .Number = 3, .To = "ALICE", .From = "zed", .Subject = "Other",
-                  .Date = "garbage", .Time = "xx:yy"});
+    f.AddMessage({.Conference = 1,
+                  .Number = 40000,
+                  .To = "bob",
+                  .From = "Zed",
+                  .Subject = "Re: re: Hello",
+                  .Date = "01-05-00",
+                  .Time = "10:00"});
+    f.AddMessage({.Conference = 1,
+                  .Number = 1,
+                  .To = "Alice",
+                  .From = "Aaron",
+                  .Subject = "hello",
+                  .Date = "12-31-99",
+                  .Time = "09:00"});
+    f.AddMessage({.Conference = 1,
+                  .Number = 7,
+                  .To = "carl",
+                  .From = "Xavier",
+                  .Subject = "RE: hello",
+                  .Date = "01-05-00",
+                  .Time = "10:00"});
+    f.AddMessage({.Conference = 1,
+                  .Number = 3,
+                  .To = "ALICE",
+                  .From = "zed",
+                  .Subject = "Other",
+                  .Date = "garbage",
+                  .Time = "xx:yy"});
     return f;
 }
 
@@ -132,6 +157,8 @@ private Q_SLOTS:
     void personalEntriesPointIntoTheirConferences();
     void repliesAreNeverRead();
     void skippedMessagesAreNotCounted();
+    void realPacketsList_data();
+    void realPacketsList();
 };
 
 void TestMessageList::subjectKey_data() {
@@ -144,8 +171,10 @@ void TestMessageList::subjectKey_data() {
     QTest::newRow("RE: alone") << QByteArray("re:") << QByteArray();
     QTest::newRow("NUL padded") << QByteArray("Hi\0\0\0", 5) << QByteArray("HI");
     QTest::newRow("RE: inside a word stays") << QByteArray("Fire: drill") << QByteArray("FIRE: DRILL");
-    QTest::newRow("RE: after the start stays") << QByteArray("About re: this") << QByteArray("ABOUT RE: THIS");
-    QTest::newRow("PC letters unchanged") << QByteArray("caf\x82 \x90t\x82") << QByteArray("CAF\x82 \x90T\x82");
+    QTest::newRow("RE: after the start stays")
+        << QByteArray("About re: this") << QByteArray("ABOUT RE: THIS");
+    QTest::newRow("PC letters unchanged")
+        << QByteArray("caf\x82 \x90t\x82") << QByteArray("CAF\x82 \x90T\x82");
     QTest::newRow("empty") << QByteArray() << QByteArray();
 }
 
@@ -163,9 +192,11 @@ void TestMessageList::dateAndTimeCounts_data() {
 
     QTest::newRow("year 00 is 1900") << QByteArray("01-05-00") << Day(1900, 1, 5) << QByteArray("00:00") << 0;
     QTest::newRow("year 99") << QByteArray("12-31-99") << Day(1999, 12, 31) << QByteArray("23:59") << 1439;
-    QTest::newRow("blank padded") << QByteArray(" 03-04-25 ") << Day(1925, 3, 4) << QByteArray(" 12:34") << 754;
+    QTest::newRow("blank padded") << QByteArray(" 03-04-25 ") << Day(1925, 3, 4) << QByteArray(" 12:34")
+                                  << 754;
     QTest::newRow("no 29 February in 1900") << QByteArray("02-29-00") << -1 << QByteArray("24:00") << -1;
-    QTest::newRow("29 February 1996") << QByteArray("02-29-96") << Day(1996, 2, 29) << QByteArray("07:05") << 425;
+    QTest::newRow("29 February 1996")
+        << QByteArray("02-29-96") << Day(1996, 2, 29) << QByteArray("07:05") << 425;
     QTest::newRow("month 13") << QByteArray("13-01-99") << -1 << QByteArray("12:60") << -1;
     QTest::newRow("single digits") << QByteArray("1-5-00") << -1 << QByteArray("1:05") << -1;
     QTest::newRow("letters") << QByteArray("ab-cd-ef") << -1 << QByteArray("ab:cd") << -1;
@@ -195,18 +226,20 @@ void TestMessageList::compareEntries_data() {
     QTest::newRow("thread: subject first") << t << Entry(1, "B") << Entry(2, "A") << 1;
     QTest::newRow("thread: 01-05-00 before 12-31-99")
         << t << Entry(9, "X", Day(1900, 1, 5)) << Entry(1, "X", Day(1999, 12, 31)) << -1;
-    QTest::newRow("thread: unparsed date first") << t << Entry(9, "X", Day(1999, 1, 1)) << Entry(1, "X", -1) << 1;
+    QTest::newRow("thread: unparsed date first")
+        << t << Entry(9, "X", Day(1999, 1, 1)) << Entry(1, "X", -1) << 1;
     QTest::newRow("thread: then time") << t << Entry(1, "X", 5, 600) << Entry(9, "X", 5, 540) << 1;
     QTest::newRow("thread: unparsed time first") << t << Entry(1, "X", 5, 0) << Entry(9, "X", 5, -1) << 1;
     QTest::newRow("thread: then number") << t << Entry(9, "X", 5, 5, 1) << Entry(3, "X", 5, 5, 2) << 1;
     QTest::newRow("thread: then ordinal") << t << Entry(3, "X", 5, 5, 2) << Entry(3, "X", 5, 5, 1) << 1;
-    QTest::newRow("thread: subject ignores case") << t << Entry(3, "hello", 5, 5, 1) << Entry(3, "HELLO", 5, 5, 1)
-                                                  << 0;
-    QTest::newRow("who to: ignores case") << to << Entry(1, {}, 0, 0, 0, "alice") << Entry(1, {}, 0, 0, 0, "BOB")
-                                          << -1;
-    QTest::newRow("who to: then number") << to << Entry(8, {}, 0, 0, 0, "Al") << Entry(3, {}, 0, 0, 0, "AL") << 1;
-    QTest::newRow("who to: shorter first") << to << Entry(1, {}, 0, 0, 0, "ALAN") << Entry(1, {}, 0, 0, 0, "AL")
-                                           << 1;
+    QTest::newRow("thread: subject ignores case")
+        << t << Entry(3, "hello", 5, 5, 1) << Entry(3, "HELLO", 5, 5, 1) << 0;
+    QTest::newRow("who to: ignores case")
+        << to << Entry(1, {}, 0, 0, 0, "alice") << Entry(1, {}, 0, 0, 0, "BOB") << -1;
+    QTest::newRow("who to: then number")
+        << to << Entry(8, {}, 0, 0, 0, "Al") << Entry(3, {}, 0, 0, 0, "AL") << 1;
+    QTest::newRow("who to: shorter first")
+        << to << Entry(1, {}, 0, 0, 0, "ALAN") << Entry(1, {}, 0, 0, 0, "AL") << 1;
     QTest::newRow("who from: ignores case")
         << from << Entry(1, {}, 0, 0, 0, {}, "zed") << Entry(2, {}, 0, 0, 0, {}, "Amy") << 1;
     QTest::newRow("who from: then number")
@@ -229,8 +262,8 @@ void TestMessageList::laterEqualEntryGoesInFront_data() {
 
     // Ordinals tell the entries apart; the keys of the mode are equal where it matters.
     QTest::newRow("number ties") << int(kSortByNumber)
-                                 << Entries{Entry(5, "A", 0, 0, 1), Entry(5, "B", 0, 0, 2), Entry(4, "C", 0, 0, 3),
-                                            Entry(5, "D", 0, 0, 4)}
+                                 << Entries{Entry(5, "A", 0, 0, 1), Entry(5, "B", 0, 0, 2),
+                                            Entry(4, "C", 0, 0, 3), Entry(5, "D", 0, 0, 4)}
                                  << QList<qint32>{3, 4, 2, 1};
     QTest::newRow("who to ties") << int(kSortByWhoTo)
                                  << Entries{Entry(5, {}, 0, 0, 1, "X"), Entry(5, {}, 0, 0, 2, "x"),
@@ -269,10 +302,23 @@ void TestMessageList::bulkInsertMatchesOneByOne() {
         seed = seed * 1103515245u + 12345u;
         return int((seed >> 16) % quint32(range));
     };
-    const QList<QByteArray> names{"ann", "ANN", "bob", "Cy", ""};
-    for (int i = 0; i < 300; ++i)
-        entries << Entry(next(20), names[next(5)], next(3) - 1, next(3) - 1, next(3) + 1, names[next(5)],
-                         names[next(5)]);
+    // Texts equal but for case, and long ones that differ only past their sixteenth byte.
+    const QList<QByteArray> names{"ann",
+                                  "ANN",
+                                  "bob",
+                                  "Cy",
+                                  "",
+                                  "a long name that differs",
+                                  "A LONG NAME THAT DIFFERS",
+                                  "a long name that differ",
+                                  "a long name that differed"};
+    const int n = int(names.size());
+    // Subjects and addressees share their texts, as a list build's do; authors each have their own.
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray &from = names[next(n)];
+        entries << Entry(next(20) - 5, names[next(n)], next(3) - 1, next(3) - 1, next(3) + 1, names[next(n)],
+                         QByteArray(from.constData(), from.size()));
+    }
     MessageList bulk(from);
     bulk.InsertAll(entries.mid(0, 150));
     bulk.InsertAll(entries.mid(150));
@@ -396,8 +442,10 @@ void TestMessageList::buildLeavesOutBadIndexRecords() {
     QFETCH(int, where);
     PacketFixture f;
     f.AddConference(1, "General");
-    f.AddMessage({.Conference = 1, .Number = 10, .To = "A", .From = "B", .Subject = "one", .Text = "text one"});
-    f.AddMessage({.Conference = 1, .Number = 11, .To = "A", .From = "B", .Subject = "two", .Text = "text two"});
+    f.AddMessage(
+        {.Conference = 1, .Number = 10, .To = "A", .From = "B", .Subject = "one", .Text = "text one"});
+    f.AddMessage(
+        {.Conference = 1, .Number = 11, .To = "A", .From = "B", .Subject = "two", .Text = "text two"});
     const QList<qint64> headers = f.HeaderBlocks();
     const qint32 bad[] = {0, 1, qint32(f.BlockCount() + 1), 16000000, qint32(headers[0] + 1)};
     // The index lists the first message, the bad record, then the second message.
@@ -409,7 +457,8 @@ void TestMessageList::buildLeavesOutBadIndexRecords() {
     QFile ndx(packet.Dir + "/001.NDX");
     QVERIFY(ndx.open(QIODevice::ReadOnly));
     QCOMPARE(ndx.size(), qint64(3 * NdxRecord::kSize));
-    const BuiltMessageList built = BuildMessageList(packet.Source(), Table({1}), 0, kSortByNumber, ReadMarks());
+    const BuiltMessageList built =
+        BuildMessageList(packet.Source(), Table({1}), 0, kSortByNumber, ReadMarks());
     QCOMPARE(Numbers(built.List), (QList<qint32>{10, 11}));
     QCOMPARE(Ordinals(built.List), (QList<qint32>{1, 2}));
     QCOMPARE(built.FirstUnread, 1);
@@ -424,7 +473,8 @@ void TestMessageList::buildUsesFourDigitIndexName() {
     QVERIFY(Open(f, packet));
     QVERIFY(QFile::exists(packet.Dir + "/0007.NDX"));
     QVERIFY(!QFile::exists(packet.Dir + "/007.NDX"));
-    const BuiltMessageList built = BuildMessageList(packet.Source(), Table({7}), 0, kSortByNumber, ReadMarks());
+    const BuiltMessageList built =
+        BuildMessageList(packet.Source(), Table({7}), 0, kSortByNumber, ReadMarks());
     QCOMPARE(Numbers(built.List), (QList<qint32>{70, 71}));
 }
 
@@ -433,12 +483,14 @@ void TestMessageList::buildOfConferenceWithoutIndexIsEmpty() {
     f.AddConference(2, "Empty");
     OpenPacket packet;
     QVERIFY(Open(f, packet));
-    const BuiltMessageList built = BuildMessageList(packet.Source(), Table({1, 2}), 1, kSortByNumber, ReadMarks());
+    const BuiltMessageList built =
+        BuildMessageList(packet.Source(), Table({1, 2}), 1, kSortByNumber, ReadMarks());
     QVERIFY(built.List.IsEmpty());
     QCOMPARE(built.ReadCount, 0);
     QCOMPARE(built.FirstUnread, 0);
     // An index outside the table counts as the first conference.
-    const BuiltMessageList outside = BuildMessageList(packet.Source(), Table({1, 2}), 99, kSortByNumber, ReadMarks());
+    const BuiltMessageList outside =
+        BuildMessageList(packet.Source(), Table({1, 2}), 99, kSortByNumber, ReadMarks());
     QCOMPARE(Numbers(outside.List), (QList<qint32>{1, 3, 7, 40000}));
 }
 
@@ -540,12 +592,50 @@ void TestMessageList::skippedMessagesAreNotCounted() {
     marks.MarkRead(1, 40000);
     marks.MarkRead(1, 7);
     const SkipTest skipZed = [](const QwkHeader &h) { return TrimField(h.From).toUpper() == "ZED"; };
-    const BuiltMessageList built = BuildMessageList(packet.Source(), Table({1}), 0, kSortByNumber, marks, skipZed);
+    const BuiltMessageList built =
+        BuildMessageList(packet.Source(), Table({1}), 0, kSortByNumber, marks, skipZed);
     QCOMPARE(Numbers(built.List), (QList<qint32>{1, 7}));
     // Ordinals count listed messages only: 1 is the first listed, 7 the second.
     QCOMPARE(Ordinals(built.List), (QList<qint32>{1, 2}));
     QCOMPARE(built.ReadCount, 1);
     QCOMPARE(built.FirstUnread, 1);
+}
+
+void TestMessageList::realPacketsList_data() {
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<int>("conference");
+    QTest::addColumn<QList<qint32>>("numbers");
+    QTest::addColumn<QByteArray>("firstSubject");
+
+    QTest::newRow("ViSiON/3") << "vision3/VISION3" << 1 << QList<qint32>{1, 2} << QByteArray("WELCOME");
+    QTest::newRow("ViSiON/3 personal")
+        << "vision3/VISION3" << int(kPersonalConference) << QList<qint32>{1} << QByteArray("WELCOME");
+    QTest::newRow("PCBoard, lower-case names")
+        << "pcboard15-icyboard" << 0 << QList<qint32>{5} << QByteArray("TEST");
+    QTest::newRow("generator packet")
+        << "qwknet-synthetic/MULTICNF" << 0 << QList<qint32>{1} << QByteArray("WELCOME");
+    // Its second index points at a text block and past the end of the file: nothing to list.
+    QTest::newRow("generator index without a header")
+        << "qwknet-synthetic/MULTICNF" << 1 << QList<qint32>{} << QByteArray();
+}
+
+void TestMessageList::realPacketsList() {
+    QFETCH(QString, dir);
+    QFETCH(int, conference);
+    QFETCH(QList<qint32>, numbers);
+    QFETCH(QByteArray, firstSubject);
+    const QString path = QStringLiteral(RAVLEN_TEST_DATA "/packets/") + dir;
+    QFile messages(FindFileNoCase(path, "MESSAGES.DAT"));
+    QVERIFY(messages.open(QIODevice::ReadOnly));
+    const MessageSource source{path, &messages, nullptr};
+    const ConfTable table = Table({0, 1});
+    const BuiltMessageList built =
+        BuildMessageList(source, table, table.IndexOf(quint16(conference)), kSortByNumber, ReadMarks());
+    QCOMPARE(Numbers(built.List), numbers);
+    if (!numbers.isEmpty()) {
+        QCOMPARE(built.List.At(0).Subject, firstSubject);
+        QVERIFY(!ReadMessageLines(source, built.List.At(0).Block, false, true).isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMessageList)

@@ -252,7 +252,8 @@ void TestReadMarks::emptyPacketSavesZeroPercent() {
     marks.Load(Path("EMPTY.QWK"), false);
     marks.MarkRead(0, 1);
     QVERIFY(marks.Save(Table({{0, 0}, {kPersonalConference, 0}})));
-    QCOMPARE(Read(Path("EMPTY.QWK")).mid(ReadMarkFileLayout::kPercentOffset, 4).toHex(), QByteArray("00000000"));
+    QCOMPARE(Read(Path("EMPTY.QWK")).mid(ReadMarkFileLayout::kPercentOffset, 4).toHex(),
+             QByteArray("00000000"));
     QCOMPARE(StoredPercentRead(Path("EMPTY.QWK")), std::optional<qint32>(0));
 }
 
