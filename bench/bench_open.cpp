@@ -4,7 +4,8 @@
 //                                    MESSAGES.DAT
 //   bench_open qwk FILE [RUNS]       OpenPacket on a .QWK, unpacking included, against `unzip -o` of
 //                                    the same file plus that read
-//   bench_open rss FILE              one open of a .QWK, then the peak resident size in kB
+//   bench_open rss PATH              one open, then the peak resident size in kB: of a .QWK, or of
+//                                    an unpacked directory without its index files
 // The timing modes print "RATIO OPEN_SECONDS FLOOR_SECONDS", each time the best of RUNS.
 #include "app/settings.h"
 #include "packet/packet_session.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -164,13 +166,16 @@ qint64 PeakResidentKb() {
     return -1;
 }
 
-int BenchRss(const QString &archive) {
+int BenchRss(const QString &path) {
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
-    OpenRun run(scratch.filePath(QStringLiteral("work")), archive);
+    const bool unpacked = QFileInfo(path).isDir();
+    if (unpacked)
+        RemoveIndexes(path);
+    OpenRun run(unpacked ? path : scratch.filePath(QStringLiteral("work")), unpacked ? QString() : path);
     if (!run.Open()) {
-        std::fprintf(stderr, "bench_open: %s did not open\n", qPrintable(archive));
+        std::fprintf(stderr, "bench_open: %s did not open\n", qPrintable(path));
         return 1;
     }
     std::printf("%lld\n", PeakResidentKb());
@@ -183,7 +188,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_open (unpacked DIR | qwk FILE) [RUNS] | rss FILE\n");
+        std::fprintf(stderr, "usage: bench_open (unpacked DIR | qwk FILE) [RUNS] | rss PATH\n");
         return 2;
     }
     const int runs = args.size() > 2 ? std::max(1, args[2].toInt()) : kDefaultRuns;

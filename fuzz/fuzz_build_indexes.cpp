@@ -1,5 +1,6 @@
 // BuildIndexes walks MESSAGES.DAT as a packet gives it: the walk must end, and every index record it
 // writes must name a header block inside the file.
+#include "fuzz_check.h"
 #include "packet/index_builder.h"
 #include "packet/ndx_record.h"
 #include "packet/qwk_header.h"
@@ -9,14 +10,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 QByteArray ReadAll(const QString &path) {
     QFile file(path);

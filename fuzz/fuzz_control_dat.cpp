@@ -1,17 +1,12 @@
 // CONTROL.DAT comes from the packet: any bytes must read without a crash, and what was read must
 // write out and read back the same.
+#include "fuzz_check.h"
 #include "packet/control_dat.h"
 #include "packet/ndx_record.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 bool SameConferences(const ControlInfo &a, const ControlInfo &b) {
     if (a.Conferences.size() != b.Conferences.size())

@@ -1,16 +1,11 @@
 // DOOR.ID comes from the packet: any bytes must read without a crash, and the key lines read must
 // write out and read back the same.
+#include "fuzz_check.h"
 #include "packet/door_id.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 bool IsUpperAscii(const QByteArray &text) {
     for (char c : text)

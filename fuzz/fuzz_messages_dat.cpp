@@ -1,20 +1,11 @@
 // MESSAGES.DAT and the reply file come from packets: the walk over their headers must stay inside
 // the file whatever the block counts say, and every header block must write back byte for byte.
+#include "fuzz_check.h"
 #include "packet/messages_dat.h"
 #include "packet/reply_file.h"
 
 #include <QBuffer>
 #include <cstdint>
-#include <cstdlib>
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));

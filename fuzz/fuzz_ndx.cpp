@@ -1,18 +1,9 @@
 // Index files come from the packet: every record must convert without a crash to a block number
 // that is never negative, and block numbers the program writes must read back exactly.
+#include "fuzz_check.h"
 #include "packet/ndx_record.h"
 
 #include <cstdint>
-#include <cstdlib>
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));

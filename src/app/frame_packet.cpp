@@ -20,14 +20,14 @@
 
 void TMainFrame::CreatePacketSession() {
     PacketUiImpl = std::make_unique<FramePacketUi>(*this);
-    Session = std::make_unique<PacketSession>(App, *PacketUiImpl, CurrentPrompter());
+    SessionPtr = std::make_unique<PacketSession>(App, *PacketUiImpl, CurrentPrompter());
 }
 
-bool TMainFrame::PacketIsOpen() const { return Session && Session->IsOpen(); }
+bool TMainFrame::PacketIsOpen() const { return SessionPtr && SessionPtr->IsOpen(); }
 
 void TMainFrame::CmOpenPacket() {
-    Session->OpenPacket();
-    Flags = Session->Flags();
+    SessionPtr->OpenPacket();
+    Flags = SessionPtr->Flags();
     SetCommandContext(Context);
 }
 
@@ -43,35 +43,35 @@ void TMainFrame::CmClosePacket(bool closeAll) {
         return;
     App.Run.CloseConfList = true;
     EnableCommand(cm_OpenPacket, false);
-    Session->ClosePacket();
+    SessionPtr->ClosePacket();
     EnableCommand(cm_OpenPacket, true);
-    Flags = Session->Flags();
+    Flags = SessionPtr->Flags();
     SetCommandContext(CommandContext::Frame);
     if (closeAll)
         Mdi->closeAllSubWindows();
 }
 
-void TMainFrame::CmSaveReplies() { Session->SaveReplies(); }
+void TMainFrame::CmSaveReplies() { SessionPtr->SaveReplies(); }
 
 void TMainFrame::CloseOpenPacket(bool keepPacket) {
     if (!PacketIsOpen())
         return;
     if (keepPacket)
-        Session->KeepPacketForNextRun();
+        SessionPtr->KeepPacketForNextRun();
     else
-        Session->ClosePacket();
-    Flags = Session->Flags();
+        SessionPtr->ClosePacket();
+    Flags = SessionPtr->Flags();
 }
 
 void TMainFrame::OpenStartupPacket() {
     const QString arg = Args.PacketArg;
     if (!arg.isEmpty() && QFileInfo(arg).isFile()) {
-        Session->OpenStartupPacket(QFileInfo(arg).absoluteFilePath());
-        Flags = Session->Flags();
+        SessionPtr->OpenStartupPacket(QFileInfo(arg).absoluteFilePath());
+        Flags = SessionPtr->Flags();
         SetCommandContext(Context);
         return;
     }
-    if (Session->KeptPacketWaiting() || App.DemoPacketPending || App.Cfg.FileOpenOnLoad)
+    if (SessionPtr->KeptPacketWaiting() || App.DemoPacketPending || App.Cfg.FileOpenOnLoad)
         RunCommand(cm_OpenPacket);
 }
 
@@ -81,7 +81,7 @@ void TMainFrame::RecoverLastSession() {
                                              "recover from the error."),
                               PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
         return;
-    Session->Recover();
+    SessionPtr->Recover();
 }
 
 void TMainFrame::ExitKeepPacket() {
@@ -97,3 +97,5 @@ TMainFrame::~TMainFrame() {
         qDeleteAll(Mdi->subWindowList());
     }
 }
+
+ReadMarks &TMainFrame::Marks() { return PacketUiImpl->Marks; }

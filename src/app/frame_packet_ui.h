@@ -5,7 +5,10 @@
 #include "app/mdi_child.h"
 #include "packet/packet_list.h"
 #include "packet/packet_manager_dialog.h"
+#include "packet/conf_table.h"
+#include "packet/packet_session.h"
 #include "packet/packet_ui.h"
+#include "read/read_marks.h"
 #include "platform/private_message.h"
 #include "res/command_ids.h"
 #include "res/message_ids.h"
@@ -26,6 +29,16 @@ public:
         if (!Frame.Arguments().ScreenshotFile.isEmpty())
             return {};
         return ChoosePacketFile(&Frame, Frame.State(), qwkDir);
+    }
+    // The read marks of the open packet live here, where the reading windows reach them.
+    ReadMarkPosition LoadReadMarks(const QString &file, bool skipLoading) override {
+        Marks.Clear();
+        Marks.Load(file, skipLoading);
+        return {Marks.LastConference(), Marks.LastPosition()};
+    }
+    void SaveReadMarks(const QString &file) override {
+        if (Frame.Session())
+            Marks.Save(Frame.Session()->State().Table, file);
     }
     void RecordPacket(const QString &) override { RecordOpenedPacket(Frame.State()); }
     QString AutoRenamePacket(const QString &packetPath) override {
@@ -65,6 +78,8 @@ public:
         progress.setValue(0);
         return job([&progress] { return progress.wasCanceled(); });
     }
+
+    ReadMarks Marks;
 
 private:
     TMainFrame &Frame;

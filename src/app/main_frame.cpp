@@ -40,6 +40,16 @@ constexpr int kTickMs = 60000;
 constexpr int kResourceMs = 2000;
 constexpr int kGeneralHint = 9999;
 constexpr int kHintPad = 128;
+
+// The messages by which a child window installs its command context.
+struct ContextMessage {
+    int Message;
+    CommandContext Context;
+};
+constexpr ContextMessage kContextMessages[] = {
+    {pm_ReaderContext, CommandContext::Reader},   {pm_ReplyReaderContext, CommandContext::ReaderReplies},
+    {pm_ListContext, CommandContext::MessageList}, {pm_EditorContext, CommandContext::Editor},
+    {pm_AnsiContext, CommandContext::Ansi}};
 } // namespace
 
 // The frame's client area: toolbar strip on top, status line at the bottom, the MDI area between.
@@ -155,6 +165,9 @@ void TMainFrame::BuildActions() {
                 continue;
             connect(popup, &QMenu::aboutToShow, this, [this] { InitMenu(); });
             connect(popup, &QMenu::aboutToHide, this, [this] { MenuSelect(0, false, true); });
+            // Over a submenu's own item the line shows no hint, as over a top-level title.
+            for (QMenu *menu : popup->findChildren<QMenu *>())
+                connect(menu->menuAction(), &QAction::hovered, this, [this] { MenuSelect(0, true, false); });
             if (i == kChildMenuPos) {
                 WindowMenu = popup;
                 connect(popup, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
@@ -231,12 +244,12 @@ void TMainFrame::timerEvent(QTimerEvent *e) {
     if (e->timerId() == TickTimer.timerId())
         PostPrivateMessage(this, pm_Tick);
     else if (e->timerId() == ResourceTimer.timerId())
-        UpdateResourceCaption();
+        ShowResourceInfo();
     else
         QMainWindow::timerEvent(e);
 }
 
-void TMainFrame::UpdateResourceCaption() {
+void TMainFrame::ShowResourceInfo() {
     QString caption = windowTitle();
     const int cut = caption.indexOf(QLatin1String("---"));
     if (cut >= 0)
@@ -320,8 +333,8 @@ void TMainFrame::RunCommand(int id) {
         RunPacketOptions(this, App);
         return;
     case cm_ConferenceList:
-        if (Session)
-            ShowConferenceList(*this, *Session);
+        if (SessionPtr)
+            ShowConferenceList(*this, *SessionPtr);
         return;
     case 107:
         return;
@@ -472,6 +485,11 @@ bool TMainFrame::event(QEvent *e) {
 }
 
 qintptr TMainFrame::HandleMessage(PrivateMessage &m) {
+    for (const ContextMessage &c : kContextMessages)
+        if (m.number == c.Message) {
+            SetCommandContext(c.Context);
+            return 0;
+        }
     switch (m.number) {
     case pm_Tick:
         BroadcastToChildren(pm_Tick, m.wParam, m.lParam);
@@ -491,32 +509,15 @@ qintptr TMainFrame::HandleMessage(PrivateMessage &m) {
     case pm_RunSearch:
         RunCommand(cm_SearchMessages);
         return 0;
-    case pm_ReaderContext:
-        SetCommandContext(CommandContext::Reader);
-        return 0;
-    case pm_ReplyReaderContext:
-        SetCommandContext(CommandContext::ReaderReplies);
-        return 0;
     case pm_DisableSaveReplies:
-        EnableCommand(cm_SaveReplies, false);
-        return 0;
     case pm_EnableSaveReplies:
-        EnableCommand(cm_SaveReplies, true);
-        return 0;
-    case pm_ListContext:
-        SetCommandContext(CommandContext::MessageList);
-        return 0;
-    case pm_EditorContext:
-        SetCommandContext(CommandContext::Editor);
-        return 0;
-    case pm_AnsiContext:
-        SetCommandContext(CommandContext::Ansi);
+        EnableCommand(cm_SaveReplies, m.number == pm_EnableSaveReplies);
         return 0;
     case pm_OpenReader:
         // The conference becomes current; the reader window itself comes with the reader.
         App.Run.CurConf = int(m.wParam);
-        if (Session)
-            Session->State().Table.Select(int(m.wParam));
+        if (SessionPtr)
+            SessionPtr->State().Table.Select(int(m.wParam));
         PacketUiImpl->OpenReader(int(m.wParam), qint32(m.lParam));
         return 0;
     case pm_FindReader:

@@ -22,6 +22,8 @@ class TToolBar;
 QString ToolbarResourceName(const QString &type, int screenWidth);
 class TMdiChild;
 class PrivateMessage;
+class PacketSession;
+class ReadMarks;
 
 // The MDI frame: owns one action per command id, the menu, the status line and the timers,
 // handles the frame's own commands and passes the rest to the active child.
@@ -59,7 +61,15 @@ public:
     void InitMenu();
 
     bool FirstPaintDone() const { return !FirstPaint; }
+    // Timer 5 sends the minute tick to the children; timer 2 (with ShowResourceInfo) runs
+    // ShowResourceInfo, which puts free resources and memory in the caption.
+    bool TickTimerRunning() const { return TickTimer.isActive(); }
+    bool ResourceTimerRunning() const { return ResourceTimer.isActive(); }
+    void ShowResourceInfo();
     bool PacketIsOpen() const;
+    PacketSession *Session() const { return SessionPtr.get(); }
+    // The read marks of the open packet.
+    ReadMarks &Marks();
     // Chooses the packet file to open; unset, the packet manager asks the user.
     std::function<QString(const QString &qwkDir)> PacketChooser;
     bool KeepPacketOnExit() const { return KeepPacket; }
@@ -80,7 +90,6 @@ private:
     void OnFirstPaint();
     bool CanClose();
     qintptr HandleMessage(PrivateMessage &message);
-    void UpdateResourceCaption();
     void BroadcastToChildren(int number, qintptr w, qintptr l);
     void ChooseReaderFont();
     void FontsChanged();
@@ -100,7 +109,7 @@ private:
 
     AppState &App;
     std::unique_ptr<class FramePacketUi> PacketUiImpl;
-    std::unique_ptr<class PacketSession> Session;
+    std::unique_ptr<class PacketSession> SessionPtr;
     QStringList RawArgs;
     CommandLine Args;
     QMdiArea *Mdi = nullptr;

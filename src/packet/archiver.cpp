@@ -1,6 +1,7 @@
 #include "packet/archiver.h"
 
 #include "app/settings.h"
+#include "packet/control_dat.h"
 #include "platform/file_lookup.h"
 #include "platform/paths.h"
 
@@ -107,17 +108,6 @@ static QString Substitute(const QString &word, const QString &archive, const QSt
     return out;
 }
 
-// A stored attachment name must be a bare file name of the work directory.
-static bool IsBareName(const QString &name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == '/' || c == '\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return false;
-    }
-    return true;
-}
-
 struct AttachmentList {
     QString xrefPath; // empty when the work directory has no "AttXRef.Dat"
     QStringList files;
@@ -137,7 +127,8 @@ static AttachmentList ReadAttachments(const QString &workPath) {
         if (line.endsWith('\r'))
             line.chop(1);
         const QString name = QString::fromLocal8Bit(line.left(line.indexOf(','))).trimmed();
-        if (!IsBareName(name) || seen.contains(name.toUpper()))
+        // A stored attachment name must be a bare file name of the work directory.
+        if (!IsBareFileName(name.toLatin1()) || seen.contains(name.toUpper()))
             continue;
         seen.insert(name.toUpper());
         list.files << PathNoCase(workPath, name);

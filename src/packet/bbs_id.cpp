@@ -1,16 +1,13 @@
 #include "packet/bbs_id.h"
 
+#include "packet/text_lines.h"
+
 #include <QFile>
 
 namespace {
 
 constexpr int kIdLine = 5;
-constexpr char kEndOfFile = 0x1A;
 constexpr qint64 kEnoughForTheHeaderLines = 64 * 1024;
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 } // namespace
 
@@ -37,30 +34,11 @@ QByteArray ReadRawBbsId(const QString &controlPath) {
     QFile file(controlPath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray data = file.read(kEnoughForTheHeaderLines);
-    const qsizetype eof = data.indexOf(kEndOfFile);
-    if (eof >= 0)
-        data.truncate(eof);
-    qsizetype start = 0;
-    for (int line = 1; start < data.size(); ++line) {
-        qsizetype end = start;
-        while (end < data.size() && data[end] != '\r' && data[end] != '\n')
-            ++end;
-        if (line == kIdLine) {
-            const QByteArrayView text = QByteArrayView(data).sliced(start, end - start);
-            const qsizetype comma = text.indexOf(',');
-            if (comma < 0)
-                return {};
-            QByteArrayView id = text.sliced(comma + 1);
-            while (!id.isEmpty() && IsBlank(id.front()))
-                id = id.sliced(1);
-            while (!id.isEmpty() && IsBlank(id.back()))
-                id.chop(1);
-            return id.toByteArray();
-        }
-        if (end < data.size() && data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
-    return {};
+    const QByteArray head = file.read(kEnoughForTheHeaderLines);
+    const QList<TextLine> lines = SplitTextLines(head);
+    if (lines.size() < kIdLine)
+        return {};
+    const QByteArrayView text = lines[kIdLine - 1].Text;
+    const qsizetype comma = text.indexOf(',');
+    return comma < 0 ? QByteArray() : TrimBlanks(text.sliced(comma + 1)).toByteArray();
 }

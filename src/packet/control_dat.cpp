@@ -1,14 +1,13 @@
 #include "packet/control_dat.h"
 
 #include "packet/ndx_record.h"
+#include "packet/text_lines.h"
 
 #include <QFile>
 #include <optional>
 
 namespace {
 
-constexpr int kMaxLineLength = 255;
-constexpr char kEndOfFile = 0x1A;
 constexpr int kSerialLine = 5;
 constexpr int kConfCountLine = 11;
 constexpr int kFirstConfLine = 12;
@@ -29,56 +28,22 @@ struct Lines {
 };
 
 Lines SplitLines(QByteArrayView data) {
-    const qsizetype eof = data.indexOf(kEndOfFile);
-    if (eof >= 0)
-        data = data.first(eof);
     Lines result;
-    qsizetype start = 0;
-    while (start < data.size()) {
-        qsizetype end = start;
-        while (end < data.size() && data[end] != '\r' && data[end] != '\n')
-            ++end;
-        QByteArray line = data.sliced(start, end - start).toByteArray();
-        if (line.size() > kMaxLineLength) {
-            line.truncate(kMaxLineLength);
-            result.cutLines.append(int(result.lines.size()) + 1);
-        }
-        result.lines.append(line);
-        if (end < data.size() && data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n')
-            ++end;
-        start = end + 1;
+    for (const TextLine &line : SplitTextLines(data)) {
+        result.lines.append(line.Text.toByteArray());
+        if (line.Cut)
+            result.cutLines.append(result.count());
     }
     return result;
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
 }
 
 bool IsControlOrBlank(char c) {
     return quint8(c) <= 0x20 || quint8(c) == 0x7F;
 }
 
-QByteArray TrimBlanks(QByteArrayView text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin).toByteArray();
-}
-
-QByteArray AsciiUpper(QByteArray text) {
-    for (char &c : text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return text;
-}
-
 // A whole decimal number, or nothing; "7 " and " 7" are fine, "7a" and "" are not.
 std::optional<qint64> ReadWholeNumber(QByteArrayView line) {
-    const QByteArray text = TrimBlanks(line);
+    const QByteArrayView text = TrimBlanks(line);
     if (text.isEmpty() || text.size() > 18)
         return std::nullopt;
     qsizetype i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
@@ -126,7 +91,7 @@ void ReadHeaderLines(const Lines &lines, ControlDatResult &result) {
         result.problems.append(QStringLiteral("line 5: no comma before the BBS id"));
     } else {
         info.Serial = AsciiUpper(TrimBlanks(serialLine.first(comma)));
-        const QByteArray id = TrimBlanks(QByteArrayView(serialLine).sliced(comma + 1));
+        const QByteArray id = TrimBlanks(QByteArrayView(serialLine).sliced(comma + 1)).toByteArray();
         info.BbsId = SafeBbsId(id);
         if (info.BbsId != id)
             result.problems.append(QStringLiteral("line 5: BBS id %1 is not a plain file name; %2 is used")
@@ -194,7 +159,7 @@ int ReadConferences(const Lines &lines, ControlDatResult &result) {
 }
 
 QByteArray TextFileName(const Lines &lines, int line, ControlDatResult &result) {
-    const QByteArray name = TrimBlanks(lines.at(line));
+    const QByteArray name = TrimBlanks(lines.at(line)).toByteArray();
     if (name.isEmpty() || IsBareFileName(name))
         return name;
     result.problems.append(QStringLiteral("line %1: file name %2 is not a plain file name; ignored")

@@ -4,6 +4,7 @@
 #include "packet/ndx_record.h"
 #include "packet/qwk_header.h"
 #include "packet/reply_file.h"
+#include "packet/text_lines.h"
 #include "platform/file_lookup.h"
 
 #include <QDir>
@@ -14,65 +15,40 @@
 
 namespace {
 
-// The file is walked through windows mapped in file order (read in pieces where it cannot be
-// mapped), so a scan costs no more than one sequential read of it and no call per message. A
-// window is let go before the next is taken, so memory stays small whatever the file's size.
-constexpr qint64 kWindowBytes = 8 * 1024 * 1024;
+// Header blocks are served from large pieces read in file order: a walk over the file costs about
+// one sequential read of it and no call per message, and the piece stays in the processor's cache
+// while its headers are looked at.
+constexpr qint64 kPieceBytes = 256 * 1024;
 
 class SequentialBlocks {
 public:
-    explicit SequentialBlocks(QFile &file) : File(file), Size(file.size()) {}
-    ~SequentialBlocks() { Release(); }
-    SequentialBlocks(const SequentialBlocks &) = delete;
-    SequentialBlocks &operator=(const SequentialBlocks &) = delete;
+    explicit SequentialBlocks(QFile &file) : File(file), Piece(kPieceBytes, Qt::Uninitialized) {}
 
     // The 128 bytes of block (from 1), valid until the next call; nullptr when it cannot be read.
     const char *Block(qint64 block) {
         if (block >= First && block < First + Count)
-            return Window + (block - First) * kBlockSize;
-        Release();
+            return Piece.constData() + (block - First) * kBlockSize;
         const qint64 offset = (block - 1) * kBlockSize;
-        const qint64 length = qMin(kWindowBytes, Size - offset) / kBlockSize * kBlockSize;
-        if (offset < 0 || length < kBlockSize)
+        if (File.pos() != offset && !File.seek(offset))
             return nullptr;
-        if (uchar *mapped = File.map(offset, length)) {
-            Mapped = mapped;
-            Window = reinterpret_cast<const char *>(mapped);
-        } else {
-            if (Piece.isEmpty())
-                Piece.resize(kWindowBytes);
-            if (!File.seek(offset) || File.read(Piece.data(), length) != length)
-                return nullptr;
-            Window = Piece.constData();
-        }
+        const qint64 got = File.read(Piece.data(), kPieceBytes);
+        if (got < kBlockSize)
+            return nullptr;
         First = block;
-        Count = length / kBlockSize;
-        return Window;
+        Count = got / kBlockSize;
+        return Piece.constData();
     }
 
 private:
-    void Release() {
-        if (Mapped)
-            File.unmap(Mapped);
-        Mapped = nullptr;
-        Window = nullptr;
-        Count = 0;
-    }
-
     QFile &File;
-    const qint64 Size;
-    uchar *Mapped = nullptr;
     QByteArray Piece;
-    const char *Window = nullptr;
     qint64 First = 0;
     qint64 Count = 0;
 };
 
-bool IsPadding(char c) { return c == ' ' || c == '\0'; }
-
 bool HasText(const char *block, int offset, int size) {
     for (const char *p = block + offset, *end = p + size; p < end; ++p)
-        if (!IsPadding(*p))
+        if (!IsFieldPadding(*p))
             return true;
     return false;
 }
@@ -82,7 +58,7 @@ bool HasText(const char *block, int offset, int size) {
 std::optional<qint64> PlainBlockCount(const char *block) {
     const char *p = block + QwkHeader::kBlocksOffset;
     const char *end = p + QwkHeader::kBlocksSize;
-    while (p < end && IsPadding(*p))
+    while (p < end && IsFieldPadding(*p))
         ++p;
     qint64 value = 0;
     const char *digits = p;
@@ -90,30 +66,11 @@ std::optional<qint64> PlainBlockCount(const char *block) {
         value = value * 10 + (*p++ - '0');
     if (p == digits)
         return std::nullopt;
-    while (p < end && IsPadding(*p))
+    while (p < end && IsFieldPadding(*p))
         ++p;
     if (p != end || value == 0)
         return std::nullopt;
     return value;
-}
-
-// A header text field without the blanks and NULs around it, as TrimField gives it.
-QByteArrayView TrimmedField(const char *block, int offset, int size) {
-    const char *begin = block + offset;
-    const char *end = begin + size;
-    while (begin < end && IsPadding(*begin))
-        ++begin;
-    while (end > begin && IsPadding(end[-1]))
-        --end;
-    return QByteArrayView(begin, end - begin);
-}
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-QByteArray AsciiUpper(QByteArray text) {
-    for (char &c : text)
-        c = AsciiUpper(c);
-    return text;
 }
 
 // upperUser is already in upper case.
@@ -126,13 +83,21 @@ bool SameNameNoCase(QByteArrayView name, const QByteArray &upperUser) {
     return true;
 }
 
-void AppendRecord(QByteArray &index, qint64 block) {
-    const MbfBytes mbf = LongToMbf(qint32(block));
-    char record[NdxRecord::kSize];
+void PutRecord(char *record, qint32 block) {
+    const MbfBytes mbf = LongToMbf(block);
     for (int i = 0; i < 4; ++i)
         record[NdxRecord::kBlockOffset + i] = char(mbf[size_t(i)]);
     record[NdxRecord::kSpareOffset] = char(NdxRecord::kSpareValue);
-    index.append(record, NdxRecord::kSize);
+}
+
+QByteArray IndexBytes(const std::vector<qint32> &blocks) {
+    QByteArray bytes(qsizetype(blocks.size()) * NdxRecord::kSize, Qt::Uninitialized);
+    char *out = bytes.data();
+    for (const qint32 block : blocks) {
+        PutRecord(out, block);
+        out += NdxRecord::kSize;
+    }
+    return bytes;
 }
 
 // Old indexes of the packet go; the reply index belongs to the user's replies and stays.
@@ -165,11 +130,11 @@ IndexBuildResult BuildIndexes(const QString &messagesPath, const QByteArray &use
 
     const QByteArray user = AsciiUpper(TrimField(userName));
     const qint64 fileBlocks = file.size() / kBlockSize;
-    // One index per conference number met, in the order the numbers are first met.
+    // One list of header blocks per conference number met, in the order the numbers are met.
     std::vector<int> slotOf(kFirstPseudoConference, -1);
     std::vector<quint16> numbers;
-    std::vector<QByteArray> indexes;
-    QByteArray personal;
+    std::vector<std::vector<qint32>> indexes;
+    std::vector<qint32> personal;
     SequentialBlocks blocks(file);
 
     qint64 block = kFirstMessageBlock;
@@ -180,7 +145,8 @@ IndexBuildResult BuildIndexes(const QString &messagesPath, const QByteArray &use
             break;
         }
         ++result.Messages;
-        const QByteArrayView to = TrimmedField(header, QwkHeader::kToOffset, QwkHeader::kToSize);
+        const QByteArrayView to =
+            TrimFieldView(QByteArrayView(header + QwkHeader::kToOffset, QwkHeader::kToSize));
         const quint16 conference =
             quint16(quint8(header[QwkHeader::kConferenceOffset]) | quint8(header[QwkHeader::kConferenceOffset + 1]) << 8);
         // Numbers from 65000 up are this program's own lists; a packet cannot fill them.
@@ -192,10 +158,10 @@ IndexBuildResult BuildIndexes(const QString &messagesPath, const QByteArray &use
                 numbers.push_back(conference);
                 indexes.emplace_back();
             }
-            AppendRecord(indexes[size_t(slot)], block);
+            indexes[size_t(slot)].push_back(qint32(block));
             ++result.Indexed;
             if (!user.isEmpty() && SameNameNoCase(to, user)) {
-                AppendRecord(personal, block);
+                personal.push_back(qint32(block));
                 ++result.Personal;
             }
         }
@@ -222,11 +188,11 @@ IndexBuildResult BuildIndexes(const QString &messagesPath, const QByteArray &use
         if (result.Problem.isEmpty())
             result.Problem = QStringLiteral("%1 cannot be written").arg(name);
     };
-    if (!WriteWhole(dir + QLatin1Char('/') + kPersonalNdxName, personal))
+    if (!WriteWhole(dir + QLatin1Char('/') + kPersonalNdxName, IndexBytes(personal)))
         note(kPersonalNdxName);
     for (size_t i = 0; i < numbers.size(); ++i) {
         const QString name = NdxFileName(numbers[i]);
-        if (!WriteWhole(dir + QLatin1Char('/') + name, indexes[i]))
+        if (!WriteWhole(dir + QLatin1Char('/') + name, IndexBytes(indexes[i])))
             note(name);
     }
     return result;

@@ -81,7 +81,8 @@ bool CopyFileTime(const QString &source, const QString &target) {
     if (!info.isFile())
         return false;
     QFile file(target);
-    if (!file.open(QIODevice::ReadWrite))
+    // Stamps an existing file only: a packet with nothing saved gets no empty read-mark file.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return false;
     return file.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
 }

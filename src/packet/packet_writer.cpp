@@ -2,6 +2,7 @@
 
 #include "packet/messages_dat.h"
 #include "packet/ndx_record.h"
+#include "packet/text_lines.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,7 @@
 namespace {
 
 QByteArray TrimUpper(const QByteArray &text) {
-    QByteArray out = TrimField(text);
-    for (char &c : out)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return out;
+    return AsciiUpper(TrimFieldView(text));
 }
 
 QwkHeader MessageHeader(const PacketMessage &m) {

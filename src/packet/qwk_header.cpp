@@ -24,10 +24,6 @@ void PutWord(char *out, int offset, quint16 value) {
     out[offset + 1] = char(value >> 8);
 }
 
-bool IsPadding(char c) {
-    return c == ' ' || c == '\0';
-}
-
 int ReadTwoDigits(QByteArrayView text, int offset) {
     const char hi = text[offset];
     const char lo = text[offset + 1];
@@ -89,21 +85,21 @@ void QwkHeader::SetTime(QTime time) {
     Time = FormatHeaderTime(time);
 }
 
-static QByteArrayView TrimmedView(QByteArrayView field) {
-    qsizetype begin = 0;
-    qsizetype end = field.size();
-    while (begin < end && IsPadding(field[begin]))
-        ++begin;
-    while (end > begin && IsPadding(field[end - 1]))
-        --end;
-    return field.sliced(begin, end - begin);
+QByteArrayView TrimFieldView(QByteArrayView field) {
+    while (!field.isEmpty() && IsFieldPadding(field.front()))
+        field = field.sliced(1);
+    while (!field.isEmpty() && IsFieldPadding(field.back()))
+        field.chop(1);
+    return field;
 }
 
-QByteArray TrimField(QByteArrayView field) { return TrimmedView(field).toByteArray(); }
+QByteArray TrimField(QByteArrayView field) {
+    return TrimFieldView(field).toByteArray();
+}
 
 std::optional<qint64> ReadNumberField(QByteArrayView field) {
     // Scans read this for every message, so it works on the bytes in place.
-    const QByteArrayView text = TrimmedView(field);
+    const QByteArrayView text = TrimFieldView(field);
     if (text.isEmpty())
         return std::nullopt;
     qsizetype i = 0;

@@ -87,8 +87,15 @@ struct BlocksField {
 
 BlocksField ReadBlocksField(QByteArrayView field);
 
+// Blanks and NULs pad the text fields of a header.
+inline bool IsFieldPadding(char c) {
+    return c == ' ' || c == '\0';
+}
+
 // A text field with blanks and NULs removed at both ends, as readers use it.
 QByteArray TrimField(QByteArrayView field);
+// The same without a copy: a view into field.
+QByteArrayView TrimFieldView(QByteArrayView field);
 
 // A decimal number field (blanks and NULs around it allowed); nothing when it is not a number.
 std::optional<qint64> ReadNumberField(QByteArrayView field);

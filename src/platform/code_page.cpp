@@ -140,23 +140,19 @@ const QHash<char16_t, char> &UnicodeToOemMap() {
 
 } // namespace
 
-QByteArray OemToAnsi(QByteArrayView oem) {
-    QByteArray out(oem.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < oem.size(); ++i) {
-        const auto b = static_cast<unsigned char>(oem[i]);
-        out[i] = b < kHighStart ? char(b) : char(kOemToAnsiHigh[b - kHighStart]);
+// ASCII stays as it is; the upper half goes through the table.
+static QByteArray MapUpperHalf(QByteArrayView text, const std::array<unsigned char, kTableSize - kHighStart> &high) {
+    QByteArray out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        out[i] = b < kHighStart ? char(b) : char(high[b - kHighStart]);
     }
     return out;
 }
 
-QByteArray AnsiToOem(QByteArrayView ansi) {
-    QByteArray out(ansi.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < ansi.size(); ++i) {
-        const auto b = static_cast<unsigned char>(ansi[i]);
-        out[i] = b < kHighStart ? char(b) : char(kAnsiToOemHigh[b - kHighStart]);
-    }
-    return out;
-}
+QByteArray OemToAnsi(QByteArrayView oem) { return MapUpperHalf(oem, kOemToAnsiHigh); }
+
+QByteArray AnsiToOem(QByteArrayView ansi) { return MapUpperHalf(ansi, kAnsiToOemHigh); }
 
 QString OemToUnicode(QByteArrayView oem, bool pcGlyphsForControls) {
     QString out(oem.size(), Qt::Uninitialized);

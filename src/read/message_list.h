@@ -82,7 +82,8 @@ bool IsEntryRead(const ReadMarks &marks, const MessageEntry &entry);
 // Marks the entry read unless it is a reply; returns whether it was already read.
 bool MarkEntryRead(ReadMarks &marks, const MessageEntry &entry);
 
-// Whether a message is left out of the list (skip lists, hidden own messages).
+// Whether a message is left out of the list (skip lists, hidden own messages). Leave it empty when
+// nothing can be skipped: the headers are then not unpacked one by one.
 using SkipTest = std::function<bool(const QwkHeader &)>;
 
 struct BuiltMessageList {

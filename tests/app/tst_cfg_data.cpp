@@ -1,4 +1,5 @@
 #include "app/cfg_data.h"
+#include "support/session_env.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -31,17 +32,6 @@ static QByteArray RandomRecord(quint32 seed) {
     for (const auto &[offset, size] : kTextFields)
         record[offset + int(random.bounded(size))] = '\0';
     return record;
-}
-
-static void WriteBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-static QByteArray ReadBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 enum class Field {
@@ -304,7 +294,7 @@ void TestCfgData::shortFileKeepsTheDefaults() {
     std::memcpy(record.data() + 2, "pack %1", 7);
     std::memcpy(record.data() + 67, "unpack %1", 9);
     // The file ends inside UnpackCommand: its first three characters are all that was stored.
-    WriteBytes(path, record.left(70));
+    QVERIFY(WriteAll(path, record.left(70)));
     CfgData data = CfgData::Defaults(18);
     QVERIFY(ReadCfgFile(path, data));
     QCOMPARE(data.PackCommand, QStringLiteral("pack %1"));
@@ -320,7 +310,7 @@ void TestCfgData::oldTextMovesToLongText() {
     QByteArray record = CfgData::Defaults(18).ToBytes();
     std::memcpy(record.data() + 132, "my old sig", 11);
     std::memcpy(record.data() + 881, "replaced long text", 19);
-    WriteBytes(path, record);
+    QVERIFY(WriteAll(path, record));
     CfgData data = CfgData::Defaults(18);
     QVERIFY(ReadCfgFile(path, data));
     QCOMPARE(data.OldText, QString());
@@ -331,7 +321,7 @@ void TestCfgData::oldTextMovesToLongText() {
 
     // An empty OldText leaves LongText alone.
     record[132] = '\0';
-    WriteBytes(path, record);
+    QVERIFY(WriteAll(path, record));
     QVERIFY(ReadCfgFile(path, data));
     QCOMPARE(data.LongText, QStringLiteral("replaced long text"));
 }
@@ -383,13 +373,13 @@ void TestCfgData::fileRoundTripAndFailures() {
     CfgData data;
     CfgData::FromBytes(record, data);
     QVERIFY(WriteCfgFile(path, data));
-    QCOMPARE(ReadBytes(path), record);
+    QCOMPARE(ReadAll(path), record);
     CfgData back = CfgData::Defaults(18);
     QVERIFY(ReadCfgFile(path, back));
     QCOMPARE(back.ToBytes(), record);
 
     // A file longer than the record: only the record is read.
-    WriteBytes(path, record + QByteArray(100, 'x'));
+    QVERIFY(WriteAll(path, record + QByteArray(100, 'x')));
     QVERIFY(ReadCfgFile(path, back));
     QCOMPARE(back.ToBytes(), record);
 
@@ -398,7 +388,7 @@ void TestCfgData::fileRoundTripAndFailures() {
     QVERIFY(!ReadCfgFile(dir.filePath("missing.cfg"), untouched));
     QVERIFY(!ReadCfgFile(dir.path(), untouched));
     QCOMPARE(untouched.ToBytes(), CfgData::Defaults(18).ToBytes());
-    WriteBytes(dir.filePath("file"), "x");
+    QVERIFY(WriteAll(dir.filePath("file"), "x"));
     QVERIFY(!WriteCfgFile(dir.filePath("file/RAVLEN.CFG"), data));
     QVERIFY(!WriteCfgFile(dir.path(), data));
     QVERIFY(QFileInfo(dir.path()).isDir());

@@ -2,10 +2,12 @@
 // commands afterwards.
 #include "app/main_frame.h"
 #include "app/settings.h"
+#include "read/read_marks.h"
 #include "res/command_ids.h"
 #include "res/resource_ui.h"
 #include "res/resources.h"
 #include "res/toolbar_resources.h"
+#include "support/frame_fixture.h"
 #include "support/scripted_prompter.h"
 
 #include <QAction>
@@ -15,12 +17,6 @@
 namespace {
 
 const QString kCloseQuestion = QStringLiteral("Close mail packet, are you sure?");
-
-void WriteFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 } // namespace
 
@@ -33,6 +29,8 @@ private Q_SLOTS:
     void closeCommandsAsk_data();
     void closeCommandsAsk();
     void closeGreysPacketCommands();
+    void readMarksSurviveClosingAndReopening();
+    void exitKeepingPacketSavesMarksAndKeepsWorkDirectory();
 
 private:
     void OpenSample(bool confirm);
@@ -58,12 +56,9 @@ void TestFramePacket::cleanup() {
 
 void TestFramePacket::OpenSample(bool confirm) {
     const QByteArray home = Home->path().toUtf8();
-    WriteFile(Home->filePath("RAVLEN.INI"), "[Ravlen]\r\nVersion=1.42\r\nFileOpenOnLoad=No\r\nShowBBSWelcome=No\r\n"
-                                            "ConfirmationMessages=" +
-                                                QByteArray(confirm ? "Yes" : "No") + "\r\nQwkPath=" + home +
-                                                "\r\nRepPath=" + home + "\r\nWorkDir=" + home + "\r\n");
-    WriteFile(Home->filePath("RAVLEN.CFG"), CfgData::Defaults(20).ToBytes());
-    WriteFile(Home->filePath("RvlExit.Rvl"), "Exit Ok\r\n");
+    QVERIFY(PrepareFrameHome(Home->path(), "1.42", true,
+                             "ShowBBSWelcome=No\r\nConfirmationMessages=" + QByteArray(confirm ? "Yes" : "No") +
+                                 "\r\nQwkPath=" + home + "\r\nRepPath=" + home + "\r\nWorkDir=" + home + "\r\n"));
     QVERIFY(QFile::copy(QStringLiteral(RAVLEN_BUILD_DATA "/RAVLEN.QWK"), Home->filePath("DEMO.QWK")));
     State = std::make_unique<AppState>();
     Frame = std::make_unique<TMainFrame>(*State, QStringList{});
@@ -127,6 +122,36 @@ void TestFramePacket::closeGreysPacketCommands() {
         if (QAction *a = Frame->Action(id))
             QVERIFY2(!a->isEnabled(), qPrintable(QString::number(id)));
     QVERIFY(Frame->Action(cm_OpenPacket)->isEnabled());
+}
+
+void TestFramePacket::readMarksSurviveClosingAndReopening() {
+    ScriptedPrompter prompter;
+    OpenSample(false);
+    // Conference 2 of the sample holds messages; mark one of them read.
+    QVERIFY(!Frame->Marks().IsRead(2, 1));
+    Frame->Marks().MarkRead(2, 1);
+    Frame->RunCommand(cm_ClosePacket);
+    const QString markFile = Home->filePath("Sav/DEMO.QWK");
+    QVERIFY(QFile::exists(markFile));
+    QCOMPARE(QFileInfo(markFile).lastModified().toSecsSinceEpoch(),
+             QFileInfo(Home->filePath("DEMO.QWK")).lastModified().toSecsSinceEpoch());
+    Frame->RunCommand(cm_OpenPacket);
+    QVERIFY(Frame->PacketIsOpen());
+    QVERIFY(Frame->Marks().IsRead(2, 1));
+    QVERIFY(!Frame->Marks().IsRead(2, 2));
+}
+
+void TestFramePacket::exitKeepingPacketSavesMarksAndKeepsWorkDirectory() {
+    ScriptedPrompter prompter;
+    OpenSample(false);
+    Frame->show();
+    Frame->Marks().MarkRead(2, 1);
+    Frame->RunCommand(cm_ExitKeepPacket);
+    QVERIFY(!Frame->isVisible());
+    QVERIFY(Frame->KeepPacketOnExit());
+    QVERIFY(QFile::exists(Home->filePath("Sav/DEMO.QWK")));
+    QVERIFY(QFile::exists(State->Run.WorkPath + "/CONTROL.DAT"));
+    QVERIFY(QFile::exists(Home->filePath("RvlExit.Rvl")));
 }
 
 QTEST_MAIN(TestFramePacket)

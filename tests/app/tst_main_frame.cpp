@@ -1,33 +1,24 @@
 #include "app/frame_status_line.h"
 #include "app/main_frame.h"
 #include "app/settings.h"
+#include "app/toolbar.h"
 #include "res/command_ids.h"
 #include "res/resource_ui.h"
 #include "res/resources.h"
 #include "res/toolbar_resources.h"
+#include "support/frame_fixture.h"
 #include "support/scripted_prompter.h"
+#include "support/session_env.h"
 
 #include <QAction>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-void WriteFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// A home that has run before: settings present, with the given settings version.
-void PrepareHome(const QString &home, const QByteArray &version, bool exitFlag) {
-    WriteFile(home + "/RAVLEN.INI", "[Ravlen]\r\nVersion=" + version + "\r\nFileOpenOnLoad=No\r\n");
-    WriteFile(home + "/RAVLEN.CFG", CfgData::Defaults(20).ToBytes());
-    if (exitFlag)
-        WriteFile(home + "/RvlExit.Rvl", "Exit Ok\r\n");
-}
 
 const QString kRecoverQuestion =
     "Your last session failed!  Choose yes to have Ravlen attempt to recover from the error.";
@@ -44,7 +35,11 @@ private Q_SLOTS:
     void recoveryQuestion();
     void firstRunWritesBothSettingsFiles();
     void menuHintAppearsOnStatusLine();
+    void statusLineOffTakesNoSpace();
+    void resourceInfoInCaption_data();
+    void resourceInfoInCaption();
     void exitWritesFlagAndSettings();
+    void refusedCloseWritesNoExitFlag();
     void toggleInsertChangesStatusLine();
     void notBuiltCommandsStayGreyed();
 
@@ -63,7 +58,7 @@ void TestMainFrame::init() {
 }
 
 void TestMainFrame::showsCaptionMenuAndStatusLine() {
-    PrepareHome(Home->path(), "1.42", true);
+    QVERIFY(PrepareFrameHome(Home->path()));
     ScriptedPrompter prompter;
     AppState state;
     TMainFrame frame(state, {});
@@ -93,7 +88,7 @@ void TestMainFrame::recoveryQuestion() {
     QFETCH(QByteArray, version);
     QFETCH(bool, exitFlag);
     QFETCH(bool, asked);
-    PrepareHome(Home->path(), version, exitFlag);
+    QVERIFY(PrepareFrameHome(Home->path(), version, exitFlag));
     ScriptedPrompter prompter;
     if (asked)
         prompter.Queue(PromptAnswer::No);
@@ -114,18 +109,60 @@ void TestMainFrame::firstRunWritesBothSettingsFiles() {
     ScriptedPrompter prompter;
     AppState state;
     TMainFrame frame(state, {});
-    QVERIFY(QFile::exists(Home->filePath("RAVLEN.CFG")));
-    QVERIFY(QFile::exists(Home->filePath("RAVLEN.INI")));
+    // No recovery question on the very first run: there was no settings version yet.
+    QVERIFY(prompter.Boxes().empty());
+    QCOMPARE(QFileInfo(Home->filePath("RAVLEN.CFG")).size(), qint64(CfgData::kRecordSize));
+    const QByteArray ini = ReadAll(Home->filePath("RAVLEN.INI"));
+    for (const QByteArray &line : {QByteArray("QwkPath="), QByteArray("RepPath="), QByteArray("WorkDir=")})
+        QVERIFY2(ini.contains(line + Home->path().toUtf8() + "\r\n"), line.constData());
     QCOMPARE(state.Data.UnpackCommand, QStringLiteral("Internal"));
+    QCOMPARE(state.Data.PackCommand, QStringLiteral("Internal"));
     // The packer's "Internal" stands for the internal zipper's template.
     QCOMPARE(state.Run.PackCmd, QStringLiteral("Shrink %1 %2"));
     QCOMPARE(state.Run.WorkPath, Home->path() + "/Work");
-    // No recovery question on the very first run: the version was not 1.42 yet.
-    QVERIFY(prompter.Boxes().empty() || prompter.Boxes()[0].text != kRecoverQuestion);
+    // The shipped sample is copied into the packet directory and opened on the first paint.
+    QVERIFY(state.DemoPacketPending);
+    QCOMPARE(ReadAll(Home->filePath("RAVLEN.QWK")), ReadAll(QStringLiteral(RAVLEN_BUILD_DATA "/RAVLEN.QWK")));
+}
+
+void TestMainFrame::statusLineOffTakesNoSpace() {
+    QVERIFY(PrepareFrameHome(Home->path(), "1.42", true, "UseStatusBar=No\r\n"));
+    ScriptedPrompter prompter;
+    AppState state;
+    TMainFrame frame(state, {});
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(!frame.StatusLine()->isVisible());
+    QCOMPARE(frame.MdiArea()->geometry().bottom(), frame.centralWidget()->rect().bottom());
+}
+
+void TestMainFrame::resourceInfoInCaption_data() {
+    QTest::addColumn<bool>("on");
+    QTest::newRow("ShowResourceInfo on") << true;
+    QTest::newRow("ShowResourceInfo off") << false;
+}
+
+void TestMainFrame::resourceInfoInCaption() {
+    QFETCH(bool, on);
+    QVERIFY(PrepareFrameHome(Home->path(), "1.42", true, on ? "ShowResourceInfo=Yes\r\n" : ""));
+    ScriptedPrompter prompter;
+    AppState state;
+    TMainFrame frame(state, {});
+    QVERIFY(frame.TickTimerRunning());
+    QVERIFY(!frame.ResourceTimerRunning());
+    frame.show();
+    ServeEventsUntil([&] { return frame.FirstPaintDone(); });
+    QCOMPARE(frame.ResourceTimerRunning(), on);
+    QCOMPARE(frame.windowTitle(), QStringLiteral("Ravlen Reader"));
+    // Each tick replaces the figures after "---" instead of adding more.
+    frame.ShowResourceInfo();
+    frame.ShowResourceInfo();
+    static const QRegularExpression caption(QStringLiteral("^Ravlen Reader --- fsr: \\d+% mem: \\d+K$"));
+    QVERIFY2(caption.match(frame.windowTitle()).hasMatch(), qPrintable(frame.windowTitle()));
 }
 
 void TestMainFrame::menuHintAppearsOnStatusLine() {
-    PrepareHome(Home->path(), "1.42", true);
+    QVERIFY(PrepareFrameHome(Home->path()));
     ScriptedPrompter prompter;
     AppState state;
     TMainFrame frame(state, {});
@@ -134,14 +171,29 @@ void TestMainFrame::menuHintAppearsOnStatusLine() {
     QAction *open = frame.Action(cm_OpenPacket);
     QVERIFY(open);
     open->hover();
-    QTRY_COMPARE(frame.StatusLine()->Hint().trimmed(), Resources::String(cm_OpenPacket));
+    ServeEventsUntil([&] { return !frame.StatusLine()->Hint().isEmpty(); });
+    QCOMPARE(frame.StatusLine()->Hint().trimmed(), Resources::String(cm_OpenPacket));
     QCOMPARE(frame.StatusLine()->Hint().size(), 128);
+    // Over a submenu's own item there is no hint.
+    QMenu *sort = nullptr;
+    for (QMenu *menu : frame.menuBar()->findChildren<QMenu *>())
+        if (menu->title().remove('&') == QLatin1String("Sort"))
+            sort = menu;
+    QVERIFY(sort);
+    sort->menuAction()->hover();
+    ServeEventsUntil([&] { return frame.StatusLine()->Hint().isEmpty(); });
+    // A selection that names no item gives the general hint; a closed menu clears the line.
+    frame.MenuSelect(0, false, false);
+    ServeEventsUntil([&] { return !frame.StatusLine()->Hint().isEmpty(); });
+    QCOMPARE(frame.StatusLine()->Hint().trimmed(), Resources::String(kGeneralHintId));
     frame.MenuSelect(0, false, true);
-    QTRY_VERIFY(frame.StatusLine()->Hint().isEmpty());
+    ServeEventsUntil([&] { return frame.StatusLine()->Hint().isEmpty(); });
 }
 
 void TestMainFrame::exitWritesFlagAndSettings() {
-    PrepareHome(Home->path(), "1.30", false);
+    QVERIFY(PrepareFrameHome(Home->path(), "1.30", false));
+    for (const char *name : {"scratch.tmp", "OLD.TMP", "keep.txt"})
+        QVERIFY(WriteAll(Home->filePath(name), "x"));
     ScriptedPrompter prompter;
     {
         AppState state;
@@ -150,17 +202,33 @@ void TestMainFrame::exitWritesFlagAndSettings() {
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QVERIFY(frame.close());
     }
-    QFile flag(Home->filePath("RvlExit.Rvl"));
-    QVERIFY(flag.open(QIODevice::ReadOnly));
-    QCOMPARE(flag.readAll().trimmed(), QByteArray("Exit Ok"));
-    QFile ini(Home->filePath("RAVLEN.INI"));
-    QVERIFY(ini.open(QIODevice::ReadOnly));
-    QVERIFY(ini.readAll().contains("Version=1.42"));
+    QCOMPARE(ReadAll(Home->filePath("RvlExit.Rvl")), QByteArray("Exit Ok\r\n"));
+    QVERIFY(ReadAll(Home->filePath("RAVLEN.INI")).contains("\r\nVersion=1.42\r\n"));
     QVERIFY(!QDir(Home->filePath("Work")).exists());
+    QVERIFY(!QFile::exists(Home->filePath("scratch.tmp")));
+    QVERIFY(!QFile::exists(Home->filePath("OLD.TMP")));
+    QVERIFY(QFile::exists(Home->filePath("keep.txt")));
+}
+
+void TestMainFrame::refusedCloseWritesNoExitFlag() {
+    QVERIFY(PrepareFrameHome(Home->path()));
+    ScriptedPrompter prompter;
+    AppState state;
+    TMainFrame frame(state, {});
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    // While a packet is being closed the frame refuses to go; a crash now must still be recovered.
+    state.Run.Closing = true;
+    QVERIFY(!frame.close());
+    QVERIFY(frame.isVisible());
+    QVERIFY(!QFile::exists(Home->filePath("RvlExit.Rvl")));
+    state.Run.Closing = false;
+    QVERIFY(frame.close());
+    QVERIFY(QFile::exists(Home->filePath("RvlExit.Rvl")));
 }
 
 void TestMainFrame::toggleInsertChangesStatusLine() {
-    PrepareHome(Home->path(), "1.42", true);
+    QVERIFY(PrepareFrameHome(Home->path()));
     ScriptedPrompter prompter;
     AppState state;
     TMainFrame frame(state, {});
@@ -171,20 +239,33 @@ void TestMainFrame::toggleInsertChangesStatusLine() {
 }
 
 void TestMainFrame::notBuiltCommandsStayGreyed() {
-    PrepareHome(Home->path(), "1.42", true);
+    QVERIFY(PrepareFrameHome(Home->path()));
     ScriptedPrompter prompter;
     AppState state;
     TMainFrame frame(state, {});
-    int checked = 0;
-    for (int id = 1; id < 30000; ++id) {
-        QAction *action = frame.Action(id);
-        if (!action || !Resources::NotBuiltYet(id))
-            continue;
+    frame.PacketFlags() = {true, true, true, true, true, true, true};
+    QList<int> unbuilt;
+    for (int id : Resources::NotBuiltYetIds())
+        if (frame.Action(id))
+            unbuilt.append(id);
+    QVERIFY(!unbuilt.isEmpty());
+    for (int id : unbuilt)
         frame.EnableCommand(id, true);
-        QVERIFY2(!action->isEnabled(), qPrintable(QString::number(id)));
-        ++checked;
+    for (CommandContext context : {CommandContext::Frame, CommandContext::ConfList, CommandContext::Reader,
+                                   CommandContext::ReaderReplies, CommandContext::Editor,
+                                   CommandContext::MessageList, CommandContext::Ansi}) {
+        frame.SetCommandContext(context);
+        frame.InitMenu();
+        for (int id : unbuilt)
+            QVERIFY2(!frame.Action(id)->isEnabled(),
+                     qPrintable(QStringLiteral("%1 in %2").arg(id).arg(frame.CurrentAcceleratorTable())));
     }
-    QVERIFY(checked > 0);
+    // A toolbar button of a command not built yet is greyed with its menu item.
+    QVERIFY(frame.ToolBar());
+    TToolButton *reply = frame.ToolBar()->ButtonFor(cm_Reply);
+    QVERIFY(reply);
+    QVERIFY(Resources::NotBuiltYet(cm_Reply));
+    QVERIFY(!reply->Enabled());
 }
 
 QTEST_MAIN(TestMainFrame)

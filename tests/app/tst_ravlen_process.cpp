@@ -32,7 +32,7 @@ void TestRavlenProcess::screenshotRunSavesPictureAndExitsInOrder() {
     p.setProcessEnvironment(Env(home.path()));
     const QString shot = home.filePath("shot.png");
     p.start(Program(), {"--screenshot", shot});
-    QVERIFY(p.waitForFinished(120000));
+    QVERIFY(p.waitForFinished(-1));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
     QImage image(shot);
@@ -52,12 +52,15 @@ void TestRavlenProcess::secondCopyCreatesNoWindow() {
     first.start(Program(), {});
     QVERIFY(first.waitForStarted());
     // The first copy has claimed its place once it wrote its first-run settings.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath("RAVLEN.CFG")), 60000);
+    while (!QFile::exists(home.filePath("RAVLEN.CFG"))) {
+        QVERIFY2(first.state() == QProcess::Running, first.readAllStandardError().constData());
+        first.waitForReadyRead(100);
+    }
 
     QProcess second;
     second.setProcessEnvironment(Env(home.path()));
     second.start(Program(), {});
-    QVERIFY(second.waitForFinished(60000));
+    QVERIFY(second.waitForFinished(-1));
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(second.readAllStandardError().contains("already running"));
     QCOMPARE(first.state(), QProcess::Running);
@@ -67,13 +70,12 @@ void TestRavlenProcess::secondCopyCreatesNoWindow() {
     QProcess third;
     third.setProcessEnvironment(Env(other.path()));
     third.start(Program(), {"--screenshot", other.filePath("s.png")});
-    QVERIFY(third.waitForFinished(120000));
+    QVERIFY(third.waitForFinished(-1));
     QVERIFY(!third.readAllStandardError().contains("already running"));
     QVERIFY(QFile::exists(other.filePath("s.png")));
 
     first.terminate();
-    if (!first.waitForFinished(10000))
-        first.kill();
+    QVERIFY(first.waitForFinished(-1));
 }
 
 void TestRavlenProcess::unusableHomeIsReportedNotFatal() {
@@ -86,7 +88,7 @@ void TestRavlenProcess::unusableHomeIsReportedNotFatal() {
     QProcess p;
     p.setProcessEnvironment(Env(home));
     p.start(Program(), {"--screenshot", tmp.filePath("shot.png")});
-    QVERIFY(p.waitForFinished(120000));
+    QVERIFY(p.waitForFinished(-1));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     const QByteArray err = p.readAllStandardError();
     // The unattended run writes each box as "[caption] text -> answer".

@@ -1,6 +1,7 @@
 #include "app/settings.h"
 #include "packet/packet_dir.h"
 #include "platform/ini_file.h"
+#include "support/session_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,20 +121,8 @@ static const char kDefaultIni[] = "[Ravlen]\r\n"
                                   "PackFoldersOnExit=No\r\n"
                                   "KeepAnsiCodes=No\r\n";
 
-static void WriteBytes(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-static QByteArray ReadBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 static void Touch(const QString &path) {
-    WriteBytes(path, "x");
+    QVERIFY(WriteAll(path, "x"));
 }
 
 class TestSettings : public QObject {
@@ -166,7 +155,7 @@ private Q_SLOTS:
 private:
     QString Home() const { return HomeDir->path(); }
     QString IniPath() const { return Home() + QStringLiteral("/RAVLEN.INI"); }
-    void WriteIni(const QByteArray &text) { WriteBytes(IniPath(), text); }
+    void WriteIni(const QByteArray &text) { QVERIFY(WriteAll(IniPath(), text)); }
     std::unique_ptr<QTemporaryDir> HomeDir;
 };
 
@@ -185,7 +174,7 @@ void TestSettings::writesEveryKeyInOrderWithDefaults() {
     QCOMPARE(state.ProgramDir, Home());
     QVERIFY(!ReadSettings(state));
     QVERIFY(WriteSettings(state));
-    QCOMPARE(QString::fromLatin1(ReadBytes(IniPath())),
+    QCOMPARE(QString::fromLatin1(ReadAll(IniPath())),
              QString::fromLatin1(kDefaultIni).replace(QLatin1String("<home>"), Home()));
     QCOMPARE(QFileInfo(Home() + "/RAVLEN.CFG").size(), qint64(CfgData::kRecordSize));
 }
@@ -376,7 +365,7 @@ void TestSettings::writeKeepsOtherSectionsAndUnknownKeys() {
     ReadSettings(state);
     QCOMPARE(state.Cfg.UserName, QStringLiteral("Ann"));
     QVERIFY(WriteSettings(state));
-    const QByteArray written = ReadBytes(IniPath());
+    const QByteArray written = ReadAll(IniPath());
     QVERIFY(written.startsWith(before + "[Ravlen]\r\nUserName=Ann\r\nMyOwnKey=stays\r\nVersion=1.42\r\n"));
     QVERIFY(written.endsWith(after));
     QCOMPARE(written.count("[Ravlen]"), 1);
@@ -425,7 +414,7 @@ void TestSettings::singleKeyWrappers() {
     QVERIFY(WriteInt(state, "TabSize", -4));
     QVERIFY(WriteText(state, "UserName", QStringLiteral("A Rather Long Name Of The User")));
     QCOMPARE(
-        ReadBytes(state.Run.IniFile),
+        ReadAll(state.Run.IniFile),
         QByteArray("[Ravlen]\r\nUseSound=Yes\r\nTabSize=-4\r\nUserName=A Rather Long Name Of The User\r\n"));
     QVERIFY(!QFileInfo::exists(IniPath()));
     QCOMPARE(ReadBool(state, "UseSound", false), true);
@@ -461,7 +450,7 @@ void TestSettings::displayFontsGoToTheirCfgFields() {
     font.SetFaceName(QStringLiteral("Chosen Face"));
     state.Run.DisplayFonts[slot] = font;
     QVERIFY(WriteSettings(state));
-    const QByteArray cfg = ReadBytes(state.Run.CfgFile);
+    const QByteArray cfg = ReadAll(state.Run.CfgFile);
     QCOMPARE(cfg.size(), CfgData::kRecordSize);
     QCOMPARE(cfg.mid(offset, LogFont::kSize), font.ToBytes());
     QCOMPARE(cfg.count("Chosen Face"), 1);
@@ -481,7 +470,7 @@ void TestSettings::missingCfgMarksTheFirstRun() {
         QCOMPARE(font, LogFont::StockOemFixed());
 
     // Any CFG file, even an empty one, means the program ran before.
-    WriteBytes(Home() + "/ravlen.cfg", QByteArray());
+    QVERIFY(WriteAll(Home() + "/ravlen.cfg", QByteArray()));
     AppState again;
     QVERIFY(ReadSettings(again));
     QCOMPARE(again.Data.ToBytes(), CfgData::Defaults(kDefaultCaptionHeight).ToBytes());

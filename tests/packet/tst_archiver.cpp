@@ -2,6 +2,7 @@
 // and of the user's own commands.
 #include "app/settings.h"
 #include "packet/archiver.h"
+#include "support/test_files.h"
 #include "support/zip_layout.h"
 
 #include <QCoreApplication>
@@ -12,27 +13,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-static bool WriteFile(const QString &path, const QByteArray &data) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
-}
-
-static QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-static QStringList Tree(const QString &root) {
-    QStringList lines;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    const QDir base(root);
-    while (it.hasNext())
-        lines << base.relativeFilePath(it.next());
-    lines.sort();
-    return lines;
-}
 
 // Every file whose name starts with "PWNED" anywhere below root, or in the current directory.
 static QStringList Pwned(const QString &root) {
@@ -258,15 +238,15 @@ void TestArchiver::attachmentsGoIntoPackCommands() {
     if (!xrefName.isEmpty()) {
         // Blank lines, blanks around the name, a repeated name (other case) and names that point
         // elsewhere: only the two stored files of the work directory remain.
-        QVERIFY(WriteFile(paths.work + "/" + xrefName, "1234.ATT,PICTURE.GIF\r\n"
-                                                       "\r\n"
-                                                       "  77.att  , LETTER.TXT\r\n"
-                                                       "../../etc/passwd,x\r\n"
-                                                       "sub/evil.att,y\r\n"
-                                                       "   ,blank\r\n"
-                                                       "1234.att,again\r\n"));
-        QVERIFY(WriteFile(paths.work + "/1234.ATT", "picture"));
-        QVERIFY(WriteFile(paths.work + "/77.att", "letter"));
+        QVERIFY(WriteAll(paths.work + "/" + xrefName, "1234.ATT,PICTURE.GIF\r\n"
+                                                      "\r\n"
+                                                      "  77.att  , LETTER.TXT\r\n"
+                                                      "../../etc/passwd,x\r\n"
+                                                      "sub/evil.att,y\r\n"
+                                                      "   ,blank\r\n"
+                                                      "1234.att,again\r\n"));
+        QVERIFY(WriteAll(paths.work + "/1234.ATT", "picture"));
+        QVERIFY(WriteAll(paths.work + "/77.att", "letter"));
     }
     const bool packing = ArchiverMode(mode) == ArchiverMode::Pack;
     const ArchiverCommand command =
@@ -324,8 +304,8 @@ void TestArchiver::userCommandsNeverMeetAShell() {
     settings.unpackCommand = userTemplate;
     const QByteArray content = RepeatedText(20).toLatin1();
     const QString msg = paths.work + "/BBS 1.MSG";
-    QVERIFY(WriteFile(msg, content));
-    QVERIFY(WriteFile(paths.qwk, content));
+    QVERIFY(WriteAll(msg, content));
+    QVERIFY(WriteAll(paths.qwk, content));
 
     const ArchiverResult result =
         ArchiverMode(mode) == ArchiverMode::Pack
@@ -334,10 +314,10 @@ void TestArchiver::userCommandsNeverMeetAShell() {
     QCOMPARE(Pwned(paths.sandbox.path()), QStringList());
     QVERIFY2(result.ok, qPrintable(result.error));
     if (ArchiverMode(mode) == ArchiverMode::Pack) {
-        QCOMPARE(ReadFile(paths.rep), content);
-        QCOMPARE(Tree(QFileInfo(paths.rep).absolutePath()), QStringList{QFileInfo(paths.rep).fileName()});
+        QCOMPARE(ReadExisting(paths.rep), content);
+        QCOMPARE(FileTree(QFileInfo(paths.rep).absolutePath()), QStringList{QFileInfo(paths.rep).fileName()});
     } else {
-        QCOMPARE(ReadFile(paths.work + "/into/" + QFileInfo(paths.qwk).fileName()), content);
+        QCOMPARE(ReadExisting(paths.work + "/into/" + QFileInfo(paths.qwk).fileName()), content);
     }
 }
 
@@ -363,22 +343,22 @@ void TestArchiver::internalProgramsUnpackAndPack() {
     QVERIFY(QFile::copy(RAVLEN_TEST_DATA "/archivers/VISION3.QWK", paths.qwk));
     ArchiverResult result = RunArchiver(settings, paths.qwk, paths.work, ArchiverMode::Unpack);
     QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(Tree(paths.work),
+    QCOMPARE(FileTree(paths.work),
              QStringList({"001.NDX", "CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "PERSONAL.NDX"}));
     QCOMPARE(QFileInfo(paths.work + "/MESSAGES.DAT").size(), 640);
-    QVERIFY(ReadFile(paths.work + "/CONTROL.DAT").contains("VISION3"));
+    QVERIFY(ReadExisting(paths.work + "/CONTROL.DAT").contains("VISION3"));
 
     const QByteArray replies = RepeatedText(300).toLatin1();
-    QVERIFY(WriteFile(paths.work + "/VISION3.MSG", replies));
-    QVERIFY(WriteFile(paths.work + "/4711.ATT", QByteArray(3000, '\x7f')));
-    QVERIFY(WriteFile(paths.work + "/AttXRef.Dat", "4711.ATT,DRAWING.PCX\r\n"));
-    QVERIFY(WriteFile(paths.rep, "the old reply packet"));
+    QVERIFY(WriteAll(paths.work + "/VISION3.MSG", replies));
+    QVERIFY(WriteAll(paths.work + "/4711.ATT", QByteArray(3000, '\x7f')));
+    QVERIFY(WriteAll(paths.work + "/AttXRef.Dat", "4711.ATT,DRAWING.PCX\r\n"));
+    QVERIFY(WriteAll(paths.rep, "the old reply packet"));
     result = RunArchiver(settings, paths.rep, paths.work + "/VISION3.MSG", ArchiverMode::Pack);
     QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(ReadFile(paths.work + "/ZipList.Rvl"),
+    QCOMPARE(ReadExisting(paths.work + "/ZipList.Rvl"),
              QFile::encodeName(paths.work + "/4711.ATT\r\n" + paths.work + "/AttXRef.Dat\r\n" + paths.work +
                                "/VISION3.MSG\r\n"));
-    QCOMPARE(Tree(QFileInfo(paths.rep).absolutePath()), QStringList{QFileInfo(paths.rep).fileName()});
+    QCOMPARE(FileTree(QFileInfo(paths.rep).absolutePath()), QStringList{QFileInfo(paths.rep).fileName()});
 
     const ZipLayout layout = ReadZipLayoutFile(paths.rep);
     QVERIFY2(layout.valid, qPrintable(layout.error));
@@ -393,8 +373,8 @@ void TestArchiver::internalProgramsUnpackAndPack() {
     const QString check = paths.sandbox.filePath("check; $(touch PWNED6)");
     result = RunArchiver(settings, paths.rep, check, ArchiverMode::Unpack);
     QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(ReadFile(check + "/VISION3.MSG"), replies);
-    QCOMPARE(ReadFile(check + "/4711.ATT"), QByteArray(3000, '\x7f'));
+    QCOMPARE(ReadExisting(check + "/VISION3.MSG"), replies);
+    QCOMPARE(ReadExisting(check + "/4711.ATT"), QByteArray(3000, '\x7f'));
     QCOMPARE(Pwned(paths.sandbox.path()), QStringList());
 }
 
@@ -429,8 +409,8 @@ void TestArchiver::failedPackKeepsOldPacket() {
     settings.packCommand = userTemplate;
     const QString msg = paths.work + "/BBS 1.MSG";
     if (option != 0)
-        QVERIFY(WriteFile(msg, RepeatedText(5).toLatin1()));
-    QVERIFY(WriteFile(paths.rep, "the old reply packet"));
+        QVERIFY(WriteAll(msg, RepeatedText(5).toLatin1()));
+    QVERIFY(WriteAll(paths.rep, "the old reply packet"));
 
     bool asked = false;
     const ArchiverResult result = RunArchiver(settings, paths.rep, msg, ArchiverMode::Pack, [&] {
@@ -442,8 +422,8 @@ void TestArchiver::failedPackKeepsOldPacket() {
     QCOMPARE(result.run.cancelled, cancel);
     if (cancel)
         QVERIFY(asked);
-    QCOMPARE(ReadFile(paths.rep), QByteArray("the old reply packet"));
-    QCOMPARE(Tree(QFileInfo(paths.rep).absolutePath()), QStringList{QFileInfo(paths.rep).fileName()});
+    QCOMPARE(ReadExisting(paths.rep), QByteArray("the old reply packet"));
+    QCOMPARE(FileTree(QFileInfo(paths.rep).absolutePath()), QStringList{QFileInfo(paths.rep).fileName()});
 }
 
 void TestArchiver::failedUnpackIsReported_data() {
@@ -470,11 +450,11 @@ void TestArchiver::failedUnpackIsReported() {
     QVERIFY(paths.sandbox.isValid());
     ArchiverSettings settings = paths.Settings(option);
     settings.unpackCommand = userTemplate;
-    QVERIFY(WriteFile(paths.qwk, packet));
+    QVERIFY(WriteAll(paths.qwk, packet));
     const ArchiverResult result = RunArchiver(settings, paths.qwk, paths.work, ArchiverMode::Unpack);
     QVERIFY(!result.ok);
     QVERIFY2(result.error.contains(message), qPrintable(result.error));
-    QCOMPARE(Tree(paths.work), QStringList());
+    QCOMPARE(FileTree(paths.work), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestArchiver)

@@ -9,6 +9,7 @@
 #include "packet/reply_session.h"
 #include "platform/code_page.h"
 #include "platform/file_lookup.h"
+#include "support/archive_maker.h"
 #include "support/packet_fixture.h"
 #include "support/session_env.h"
 
@@ -82,6 +83,24 @@ QDateTime Stamp(int minutes) {
     return QDateTime(QDate(2025, 3, 4), QTime(12, 0)).addSecs(qint64(minutes) * 60);
 }
 
+// The open reply file a packet of BBS ALPHA kept from the last run holds.
+QByteArray AlphaReplies() {
+    return ReplyIdBlock("ALPHA") + ReplyBytes(0, "alpha reply", 1);
+}
+
+// ALPHA kept in the work directory with its open reply file, and a packet of BBS BETA made to open
+// next; the path of the BETA packet.
+QString KeepAlphaWithReplyMakeBeta(SessionEnv &env) {
+    PacketFixture kept = Basic();
+    kept.SetBbs("Alpha BBS", "ALPHA");
+    env.KeepInWork(kept, env.QwkDir() + "/ALPHA.QWK");
+    if (!WriteAll(env.WorkFile("ALPHA.TMP"), AlphaReplies()))
+        return {};
+    PacketFixture next = Basic();
+    next.SetBbs("Beta BBS", "BETA");
+    return env.MakePacket(next, "BETA.QWK");
+}
+
 } // namespace
 
 class TestPacketSession : public QObject {
@@ -125,6 +144,7 @@ private Q_SLOTS:
     void oddControlDat();
     void receivedPacketCannotPlantReplies();
     void receivedPacketLeavesKeptRepliesAlone();
+    void unusableArchiveIsReported_data();
     void unusableArchiveIsReported();
     void replyPacketImport_data();
     void replyPacketImport();
@@ -135,8 +155,8 @@ private Q_SLOTS:
     void unpackedRealPacket();
     void partialSynchronetPacket();
     void synchronetConferenceTable();
-    void oddRealPacketsOpenOrAreRefused_data();
-    void oddRealPacketsOpenOrAreRefused();
+    void oddRealPacketsAreRefused_data();
+    void oddRealPacketsAreRefused();
     void recoveryRebuildsAndPacksLiveReplies_data();
     void recoveryRebuildsAndPacksLiveReplies();
     void recoveryWithoutMessagesFails();
@@ -897,21 +917,52 @@ void TestPacketSession::receivedPacketLeavesKeptRepliesAlone() {
     QCOMPARE(RepMessages(env.RepDir() + "/FIXTURE.REP", "FIXTURE.MSG", env.Temp.filePath("r")), mine);
 }
 
+void TestPacketSession::unusableArchiveIsReported_data() {
+    QTest::addColumn<QByteArray>("format"); // empty: the file is not an archive
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("message"); // "unpack": the unpack failure; else the box text
+
+    QTest::newRow("not an archive") << QByteArray() << QStringList{} << "unpack";
+    QTest::newRow("only folders") << QByteArray("zip") << QStringList{"dir:A/", "dir:B/"} << "unpack";
+    QTest::newRow("every entry unsafe")
+        << QByteArray("tar")
+        << QStringList{"file:../CONTROL.DAT", "file:/tmp/MESSAGES.DAT", "symlink:DOOR.ID=>/etc/passwd",
+                       "hardlink:000.NDX=>/etc/passwd", "chardev:001.NDX"}
+        << "unpack";
+    QTest::newRow("unsafe entries, one plain file")
+        << QByteArray("zip") << QStringList{"file:../CONTROL.DAT", "file:MESSAGES.DAT"}
+        << "CONTROL.DAT file not found...";
+}
+
 void TestPacketSession::unusableArchiveIsReported() {
+    QFETCH(QByteArray, format);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, message);
+
     SessionEnv env;
     const QString packet = env.QwkDir() + "/JUNK.QWK";
-    QVERIFY(WriteAll(packet, QByteArray("this is not an archive of any kind").repeated(20)));
+    if (format.isEmpty())
+        QVERIFY(WriteAll(packet, QByteArray("this is not an archive of any kind").repeated(20)));
+    else
+        QCOMPARE(MakeArchive(packet, format, entries), QString());
+    const QString workParent = QFileInfo(env.Work()).absolutePath();
+    const QStringList parentBefore = FileTree(workParent);
     env.Ui.Packets << packet;
+
     QVERIFY(!env.Session->OpenPacket());
+    QVERIFY(!env.Session->IsOpen());
     QCOMPARE(int(env.Prompter.Boxes().size()), 1);
     const ScriptedPrompter::Box &box = env.Prompter.Boxes()[0];
     QCOMPARE(box.caption, kErrorCaption);
     QCOMPARE(box.icon, PromptIcon::Stop);
-    QVERIFY2(box.text.startsWith("The packet " + packet + " could not be unpacked.\r\n\r\n"),
-             qPrintable(box.text));
-    QVERIFY(!env.Session->IsOpen());
-    QCOMPARE(QDir(env.Work()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
+    if (message == "unpack")
+        QVERIFY2(box.text.startsWith("The packet " + packet + " could not be unpacked.\r\n\r\n"),
+                 qPrintable(box.text));
+    else
+        QCOMPARE(box.text, message);
+    // Nothing landed in the work directory or beside it, and nothing is left for the next open.
+    QCOMPARE(FileTree(workParent), parentBefore);
+    QVERIFY(!env.Session->KeptPacketWaiting());
 }
 
 void TestPacketSession::replyPacketImport_data() {
@@ -996,23 +1047,32 @@ void TestPacketSession::replyPacketNotImportedOverReplyFile() {
 }
 
 void TestPacketSession::realPackets_data() {
-    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("bbsId");
     QTest::addColumn<QByteArray>("conferences");
 
-    QTest::newRow("VISION3.QWK") << "VISION3.QWK"
+    const QString data = QStringLiteral(RAVLEN_TEST_DATA "/session/");
+    QTest::newRow("VISION3.QWK") << data + "VISION3.QWK"
                                  << "VISION3" << QByteArray("Email/0/0 General/1/2 ") + PseudoTail(1);
-    QTest::newRow("TESTBBS.QWK") << "TESTBBS.QWK"
+    QTest::newRow("TESTBBS.QWK") << data + "TESTBBS.QWK"
                                  << "TESTBBS" << QByteArray();
+    QTest::newRow("sample RAVLEN.QWK")
+        << QStringLiteral(RAVLEN_BUILD_DATA "/RAVLEN.QWK") << "RAVLEN"
+        << QByteArray("Ravlen News/1/3 General Chat/2/4 Help Desk/3/2 Colour Corner/4/1 Quiet Corner/5/0 "
+                      "Network Echo/1001/1 ") +
+               PseudoTail(3);
 }
 
 void TestPacketSession::realPackets() {
-    QFETCH(QString, file);
+    QFETCH(QString, source);
     QFETCH(QString, bbsId);
     QFETCH(QByteArray, conferences);
 
     SessionEnv env;
-    env.Ui.Packets << env.CopyData("session/" + file, env.QwkDir());
+    const QString packet = env.QwkDir() + "/" + QFileInfo(source).fileName();
+    QVERIFY2(QFile::copy(source, packet), qPrintable(source));
+    QVERIFY(QFile::setPermissions(packet, QFile::ReadOwner | QFile::WriteOwner));
+    env.Ui.Packets << packet;
     QVERIFY(env.Session->OpenPacket());
     QVERIFY2(env.Prompter.Boxes().empty(), qPrintable(BoxesText(env.Prompter)));
     QCOMPARE(env.App.Run.BbsId, bbsId);
@@ -1083,28 +1143,31 @@ void TestPacketSession::synchronetConferenceTable() {
     QCOMPARE(env.App.Run.BbsId, QString("ABUTRE2"));
 }
 
-void TestPacketSession::oddRealPacketsOpenOrAreRefused_data() {
+void TestPacketSession::oddRealPacketsAreRefused_data() {
     QTest::addColumn<QString>("file");
+    // Their CONTROL.DAT leaves out the conference number lines, so no conference can be read.
     QTest::newRow("DEMO1") << "DEMO1.QWK";
     QTest::newRow("MULTICNF") << "MULTICNF.QWK";
     QTest::newRow("ANSI_DEMO") << "ANSI_DEMO.QWK";
 }
 
-void TestPacketSession::oddRealPacketsOpenOrAreRefused() {
+void TestPacketSession::oddRealPacketsAreRefused() {
     QFETCH(QString, file);
     SessionEnv env;
     env.Ui.Packets << env.CopyData("session/" + file, env.QwkDir());
-    if (env.Session->OpenPacket()) {
-        QVERIFY(env.Session->IsOpen());
-        QVERIFY(env.Session->State().Table.Size() > 4);
-        env.Session->ClosePacket();
-        QCOMPARE(env.WorkFiles(), QStringList());
-    } else {
-        QCOMPARE(int(env.Prompter.Boxes().size()), 1);
-        QCOMPARE(env.Prompter.Boxes()[0].caption, kErrorCaption);
-        QVERIFY(!env.Prompter.Boxes()[0].text.isEmpty());
-        QVERIFY(!env.Session->KeptPacketWaiting());
-    }
+    QVERIFY(!env.Session->OpenPacket());
+    QVERIFY(!env.Session->IsOpen());
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
+    const ScriptedPrompter::Box &box = env.Prompter.Boxes()[0];
+    QCOMPARE(box.caption, kErrorCaption);
+    QCOMPARE(box.icon, PromptIcon::Stop);
+    QCOMPARE(
+        box.text,
+        QString("The CONTROL.DAT of this packet cannot be read:\r\n\r\nCONTROL.DAT lists no conference"));
+    // Nothing of the refused packet stays for the next open to take up.
+    QVERIFY(!env.Session->KeptPacketWaiting());
+    QCOMPARE(env.WorkFiles(), QStringList());
+    QVERIFY(env.Ui.Recorded.isEmpty());
 }
 
 void TestPacketSession::recoveryRebuildsAndPacksLiveReplies_data() {
@@ -1164,14 +1227,9 @@ void TestPacketSession::recoveryWithoutMessagesFails() {
 
 void TestPacketSession::startupPacketFlushesKeptPacket() {
     SessionEnv env;
-    PacketFixture kept = Basic();
-    kept.SetBbs("Alpha BBS", "ALPHA");
-    env.KeepInWork(kept, env.QwkDir() + "/ALPHA.QWK");
-    const QByteArray alpha = ReplyIdBlock("ALPHA") + ReplyBytes(0, "alpha reply", 1);
-    QVERIFY(WriteAll(env.WorkFile("ALPHA.TMP"), alpha));
-    PacketFixture next = Basic();
-    next.SetBbs("Beta BBS", "BETA");
-    const QString beta = env.MakePacket(next, "BETA.QWK");
+    const QString beta = KeepAlphaWithReplyMakeBeta(env);
+    QVERIFY(!beta.isEmpty());
+    const QByteArray alpha = AlphaReplies();
 
     QVERIFY(env.Session->OpenStartupPacket(beta));
     QVERIFY2(env.Prompter.Boxes().empty(), qPrintable(BoxesText(env.Prompter)));
@@ -1187,14 +1245,9 @@ void TestPacketSession::startupPacketFlushesKeptPacket() {
 
 void TestPacketSession::startupPacketKeepsKeptPacketWhenPackingFails() {
     SessionEnv env;
-    PacketFixture kept = Basic();
-    kept.SetBbs("Alpha BBS", "ALPHA");
-    env.KeepInWork(kept, env.QwkDir() + "/ALPHA.QWK");
-    const QByteArray alpha = ReplyIdBlock("ALPHA") + ReplyBytes(0, "alpha reply", 1);
-    QVERIFY(WriteAll(env.WorkFile("ALPHA.TMP"), alpha));
-    PacketFixture next = Basic();
-    next.SetBbs("Beta BBS", "BETA");
-    const QString beta = env.MakePacket(next, "BETA.QWK");
+    const QString beta = KeepAlphaWithReplyMakeBeta(env);
+    QVERIFY(!beta.isEmpty());
+    const QByteArray alpha = AlphaReplies();
     env.App.Data.ArchiverOption = 6;
     env.App.Data.PackCommand = "false %1 %2";
 

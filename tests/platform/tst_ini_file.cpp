@@ -1,4 +1,5 @@
 #include "platform/ini_file.h"
+#include "support/session_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,17 +8,6 @@
 #include <QtTest>
 
 #include <sys/stat.h>
-
-static void WriteBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-static QByteArray ReadBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -111,7 +101,7 @@ void TestIniFile::readsValues() {
     QFETCH(QString, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath("test.ini");
-    WriteBytes(path, content);
+    QVERIFY(WriteAll(path, content));
     QCOMPARE(IniFile(path).value(section, key, QStringLiteral("default")), expected);
     QCOMPARE(IniFile::ReadString(path, section, key, QStringLiteral("default")), expected);
 }
@@ -170,9 +160,9 @@ void TestIniFile::writeChangesOnlyTheKeyLine() {
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath("test.ini");
-    WriteBytes(path, content);
+    QVERIFY(WriteAll(path, content));
     QVERIFY(IniFile::WriteString(path, section, key, value));
-    QCOMPARE(ReadBytes(path), expected);
+    QCOMPARE(ReadAll(path), expected);
     if (!key.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\n')))
         QCOMPARE(IniFile::ReadString(path, section, key, QString()), value.left(IniFile::kMaxValueLength));
     QCOMPARE(IniFile::ReadString(path, QStringLiteral("Evil"), QStringLiteral("X"), QStringLiteral("none")),
@@ -187,7 +177,7 @@ void TestIniFile::fileIsCreatedOnFirstWrite() {
     QVERIFY(!QFile::exists(path));
     ini.setValue("Ravlen", "UserName", "Bob");
     QVERIFY(ini.save());
-    QCOMPARE(ReadBytes(path), QByteArray("[Ravlen]\r\nUserName=Bob\r\n"));
+    QCOMPARE(ReadAll(path), QByteArray("[Ravlen]\r\nUserName=Bob\r\n"));
 }
 
 void TestIniFile::damagedOrHugeFileKeepsOtherSections_data() {
@@ -215,12 +205,12 @@ void TestIniFile::damagedOrHugeFileKeepsOtherSections() {
     QFETCH(bool, keptAsPrefix);
     QTemporaryDir dir;
     const QString path = dir.filePath("test.ini");
-    WriteBytes(path, content);
+    QVERIFY(WriteAll(path, content));
     QCOMPARE(IniFile::ReadString(path, "Other", "Key", "lost"), QStringLiteral("Value"));
     QVERIFY(IniFile::WriteString(path, "Ravlen", "UserName", "Ann"));
     QCOMPARE(IniFile::ReadString(path, "Other", "Key", "lost"), QStringLiteral("Value"));
     QCOMPARE(IniFile::ReadString(path, "Ravlen", "UserName", "lost"), QStringLiteral("Ann"));
-    const QByteArray after = ReadBytes(path);
+    const QByteArray after = ReadAll(path);
     QVERIFY(after.size() > content.size());
     if (keptAsPrefix)
         QVERIFY(after.startsWith(content));
@@ -263,7 +253,7 @@ void TestIniFile::severalKeysInOneSave() {
     ini.setValue("ravlen", "b", "3");
     QCOMPARE(ini.value("RAVLEN", "b", "none"), QStringLiteral("3"));
     QVERIFY(ini.save());
-    QCOMPARE(ReadBytes(path), QByteArray("[Ravlen]\r\nB=3\r\nA=1\r\n\r\n[Sounds]\r\nS=x.wav\r\n"));
+    QCOMPARE(ReadAll(path), QByteArray("[Ravlen]\r\nB=3\r\nA=1\r\n\r\n[Sounds]\r\nS=x.wav\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

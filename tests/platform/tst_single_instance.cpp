@@ -14,9 +14,9 @@
 
 namespace {
 
-// Serves events until the spy has caught a signal; a copy that never signals hangs the test run.
-void WaitFor(QSignalSpy &spy) {
-    while (spy.isEmpty())
+// Serves events until the spy has caught that many signals; a copy that never signals hangs the test run.
+void WaitFor(QSignalSpy &spy, int count = 1) {
+    while (spy.size() < count)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -64,8 +64,7 @@ void TestSingleInstance::secondCopyActivatesTheFirst() {
     // Every later copy is sent to the first one as well.
     SingleInstance third(home.path() + "/");
     QVERIFY(!third.Claim());
-    while (activated.size() < 2)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    WaitFor(activated, 2);
     QCOMPARE(activated.size(), 2);
 }
 

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 QwkHeader Header(qint64 number, const QByteArray &subject = "Subject") {
@@ -47,6 +49,8 @@ private Q_SLOTS:
     void readsIndexRecordsAsHeaderBlocks();
     void readHeader_data();
     void readHeader();
+    void headerBlockReaderInAnyOrder_data();
+    void headerBlockReaderInAnyOrder();
     void repliesConferenceReadsTheReplyFile();
     void referenceNumberKeepsEveryDigit_data();
     void referenceNumberKeepsEveryDigit();
@@ -134,6 +138,42 @@ void TestMessageAccess::readHeader() {
     QCOMPARE(header.has_value(), number != 0);
     if (header)
         QCOMPARE(TrimField(header->Number).toLongLong(), number);
+}
+
+void TestMessageAccess::headerBlockReaderInAnyOrder_data() {
+    QTest::addColumn<QString>("order");
+    QTest::newRow("file order") << "ascending";
+    QTest::newRow("backwards") << "descending";
+    QTest::newRow("scattered") << "scattered";
+}
+
+void TestMessageAccess::headerBlockReaderInAnyOrder() {
+    QFETCH(QString, order);
+    // Far more than one read-ahead window of messages, each of a different length, and a cut block.
+    QList<QByteArray> texts;
+    for (int i = 0; i < 400; ++i)
+        texts << QByteArray(40 + (i * 37) % 600, char('a' + i % 26)) + "\xE3";
+    QByteArray data = Messages(texts);
+    data += QByteArray(50, 'z');
+    QBuffer file(&data);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint32 blocks = qint32(data.size() / kBlockSize) + 1; // the cut one counted
+    QList<qint32> wanted;
+    for (qint32 b = -1; b <= blocks + 1; ++b)
+        wanted << b;
+    if (order == "descending")
+        std::reverse(wanted.begin(), wanted.end());
+    else if (order == "scattered")
+        for (qsizetype i = 0; i < wanted.size(); ++i)
+            wanted.swapItemsAt(i, (i * 7919) % wanted.size());
+    HeaderBlockReader reader(file);
+    for (const qint32 b : wanted) {
+        const char *got = reader.Block(b);
+        const bool whole = b >= 1 && qint64(b + 1) * kBlockSize <= data.size();
+        QVERIFY2((got != nullptr) == whole, qPrintable(QString::number(b)));
+        if (got)
+            QCOMPARE(QByteArray(got, kBlockSize), data.mid(qint64(b) * kBlockSize, kBlockSize));
+    }
 }
 
 void TestMessageAccess::repliesConferenceReadsTheReplyFile() {

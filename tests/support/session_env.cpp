@@ -10,43 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &path, const QByteArray &data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size() &&
-           file.flush();
-}
-
-bool SetTime(const QString &path, const QDateTime &time) {
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
-}
-
-static bool RunTool(const QString &tool, const QStringList &args) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral(RAVLEN_BIN_DIR) + QLatin1Char('/') + tool, args);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-bool ZipFiles(const QString &archive, const QStringList &files) {
-    QFile::remove(archive);
-    QDir().mkpath(QFileInfo(archive).absolutePath());
-    return RunTool(QStringLiteral("rvlzip"), QStringList{archive} << files << QStringLiteral("0"));
-}
-
-bool UnzipTo(const QString &archive, const QString &dir) {
-    QDir().mkpath(dir);
-    return RunTool(QStringLiteral("rvlunzip"), {archive, dir});
-}
 
 QByteArray ReplyBytes(quint16 conference, const QByteArray &text, quint16 logical, bool active) {
     QwkHeader header = MakeReplyHeader(conference, false, logical);

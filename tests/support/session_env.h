@@ -3,6 +3,7 @@
 #include "packet/packet_session.h"
 #include "support/recording_packet_ui.h"
 #include "support/scripted_prompter.h"
+#include "support/test_files.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -46,13 +47,5 @@ public:
     std::unique_ptr<PacketSession> Session;
 };
 
-// Test file helpers.
-QByteArray ReadAll(const QString &path);
-bool WriteAll(const QString &path, const QByteArray &data);
-bool SetTime(const QString &path, const QDateTime &time);
-// Packs files (full paths) into archive with rvlzip, stored; false when it failed.
-bool ZipFiles(const QString &archive, const QStringList &files);
-// Unpacks an archive with rvlunzip into dir.
-bool UnzipTo(const QString &archive, const QString &dir);
 // One reply as the reply file holds it: header and text blocks, logical number given.
 QByteArray ReplyBytes(quint16 conference, const QByteArray &text, quint16 logical, bool active = true);

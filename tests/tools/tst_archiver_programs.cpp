@@ -1,11 +1,9 @@
 // The internal archiver programs, run as the reader runs them: real files, real processes.
+#include "support/archive_maker.h"
+#include "support/test_files.h"
 #include "support/zip_layout.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -51,38 +49,6 @@ static QString UnzipTool() {
     return QStringLiteral(RAVLEN_BIN_DIR "/rvlunzip");
 }
 
-static bool WriteFile(const QString &path, const QByteArray &data) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
-}
-
-static QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-// Every entry under root, without following links: "a/b" for files, "a/" for directories,
-// "a -> target" for links.
-static QStringList Tree(const QString &root) {
-    QStringList lines;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    const QDir base(root);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString rel = base.relativeFilePath(info.filePath());
-        if (info.isSymLink())
-            lines << rel + " -> " + info.symLinkTarget();
-        else if (info.isDir())
-            lines << rel + "/";
-        else
-            lines << rel;
-    }
-    lines.sort();
-    return lines;
-}
-
 static QByteArray MessageText(int lines) {
     QByteArray text;
     for (int i = 0; i < lines; ++i)
@@ -95,93 +61,6 @@ static QByteArray AllByteValues(int size) {
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 131 + i / 256) & 0xFF);
     return data;
-}
-
-static QByteArray EntryData(const QByteArray &name) {
-    return "content of " + name + "\r\n";
-}
-
-// Builds an archive with libarchive from items "kind:name" or "kind:name=>target"; kinds are file,
-// dir, symlink, hardlink, fifo and chardev. Returns an error text, empty on success.
-static QString MakeArchive(const QString &path, const QByteArray &format, const QStringList &items) {
-    archive *writer = archive_write_new();
-    if (format == "zip") {
-        archive_write_set_format_zip(writer);
-    } else {
-        archive_write_set_format_pax_restricted(writer);
-        if (format == "tgz")
-            archive_write_add_filter_gzip(writer);
-    }
-    if (archive_write_open_filename(writer, QFile::encodeName(path).constData()) != ARCHIVE_OK) {
-        const QString error = archive_error_string(writer);
-        archive_write_free(writer);
-        return error;
-    }
-    QString error;
-    for (const QString &item : items) {
-        const qsizetype colon = item.indexOf(':');
-        const QString kind = item.left(colon);
-        QString name = item.mid(colon + 1);
-        QString target;
-        if (const qsizetype arrow = name.indexOf("=>"); arrow >= 0) {
-            target = name.mid(arrow + 2);
-            name = name.left(arrow);
-        }
-        const QByteArray rawName = QFile::encodeName(name);
-        archive_entry *entry = archive_entry_new();
-        archive_entry_set_pathname(entry, rawName.constData());
-        archive_entry_set_mtime(entry, 1700000000, 0);
-        QByteArray data;
-        if (kind == "file") {
-            data = EntryData(rawName);
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_perm(entry, 0644);
-            archive_entry_set_size(entry, data.size());
-        } else if (kind == "dir") {
-            archive_entry_set_filetype(entry, AE_IFDIR);
-            archive_entry_set_perm(entry, 0755);
-        } else if (kind == "symlink") {
-            archive_entry_set_filetype(entry, AE_IFLNK);
-            archive_entry_set_perm(entry, 0777);
-            archive_entry_set_symlink(entry, QFile::encodeName(target).constData());
-        } else if (kind == "hardlink") {
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_perm(entry, 0644);
-            archive_entry_set_hardlink(entry, QFile::encodeName(target).constData());
-            archive_entry_set_size(entry, 0);
-        } else if (kind == "fifo") {
-            archive_entry_set_filetype(entry, AE_IFIFO);
-            archive_entry_set_perm(entry, 0644);
-        } else if (kind == "chardev") {
-            archive_entry_set_filetype(entry, AE_IFCHR);
-            archive_entry_set_perm(entry, 0644);
-            archive_entry_set_rdevmajor(entry, 1);
-            archive_entry_set_rdevminor(entry, 3);
-        }
-        if (archive_write_header(writer, entry) != ARCHIVE_OK ||
-            (!data.isEmpty() && archive_write_data(writer, data.constData(), data.size()) != data.size()))
-            error = QString("cannot add %1: %2").arg(item, archive_error_string(writer));
-        archive_entry_free(entry);
-        if (!error.isEmpty())
-            break;
-    }
-    if (archive_write_close(writer) != ARCHIVE_OK && error.isEmpty())
-        error = archive_error_string(writer);
-    archive_write_free(writer);
-    return error;
-}
-
-// What MakeArchive put into the file entry whose base name is name.
-static QByteArray ContentFor(const QStringList &items, const QString &name) {
-    for (const QString &item : items) {
-        if (!item.startsWith("file:"))
-            continue;
-        const QString path = item.mid(5);
-        const qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-        if (path.mid(cut + 1) == name)
-            return EntryData(QFile::encodeName(path));
-    }
-    return "<no such entry>";
 }
 
 static QString Substitute(QString text, const QString &sandbox) {
@@ -243,11 +122,11 @@ void TestArchiverPrograms::roundTripKeepsEveryByte() {
     };
     QByteArray list;
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        QVERIFY(WriteFile(work + "/" + it.key(), it.value()));
+        QVERIFY(WriteAll(work + "/" + it.key(), it.value()));
         list += QFile::encodeName(work + "/" + it.key()) + lineEnd;
     }
     list += lineEnd; // a blank line is no file
-    QVERIFY(WriteFile(work + "/ZipList.Rvl", list));
+    QVERIFY(WriteAll(work + "/ZipList.Rvl", list));
 
     const QString packet = sandbox.filePath("BBSID.REP");
     QStringList args = {packet, "@" + work + "/ZipList.Rvl"};
@@ -275,9 +154,9 @@ void TestArchiverPrograms::roundTripKeepsEveryByte() {
     const QString target = sandbox.filePath("unpacked");
     const ToolRun unpack = Run(UnzipTool(), {packet, target}, sandbox.path());
     QVERIFY2(unpack.started && unpack.exitCode == 0, unpack.err.constData());
-    QCOMPARE(Tree(target), files.keys());
+    QCOMPARE(FileTree(target), files.keys());
     for (auto it = files.cbegin(); it != files.cend(); ++it)
-        QCOMPARE(ReadFile(target + "/" + it.key()), it.value());
+        QCOMPARE(ReadExisting(target + "/" + it.key()), it.value());
 }
 
 void TestArchiverPrograms::systemUnzipReadsThePacket() {
@@ -289,9 +168,9 @@ void TestArchiverPrograms::systemUnzipReadsThePacket() {
     QVERIFY(QDir().mkpath(sandbox.filePath("other")));
     const QString msg = sandbox.filePath("deep/er/work/BBSID.MSG");
     const QString att = sandbox.filePath("other/1234.ATT");
-    QVERIFY(WriteFile(msg, MessageText(100)));
-    QVERIFY(WriteFile(att, AllByteValues(700)));
-    QVERIFY(WriteFile(sandbox.filePath("list"), QFile::encodeName(msg + "\r\n" + att + "\r\n")));
+    QVERIFY(WriteAll(msg, MessageText(100)));
+    QVERIFY(WriteAll(att, AllByteValues(700)));
+    QVERIFY(WriteAll(sandbox.filePath("list"), QFile::encodeName(msg + "\r\n" + att + "\r\n")));
     const QString packet = sandbox.filePath("BBSID.REP");
     const ToolRun pack = Run(ZipTool(), {packet, "@" + sandbox.filePath("list"), "3"});
     QVERIFY2(pack.started && pack.exitCode == 0, pack.err.constData());
@@ -354,24 +233,24 @@ void TestArchiverPrograms::packFailsWithoutPartialArchive() {
     QVERIFY(sandbox.isValid());
     QVERIFY(QDir().mkpath(sandbox.filePath("sub")));
     QVERIFY(QDir().mkpath(sandbox.filePath("rep")));
-    QVERIFY(WriteFile(sandbox.filePath("BBSID.MSG"), MessageText(10)));
-    QVERIFY(WriteFile(sandbox.filePath("sub/bbsid.msg"), MessageText(3)));
+    QVERIFY(WriteAll(sandbox.filePath("BBSID.MSG"), MessageText(10)));
+    QVERIFY(WriteAll(sandbox.filePath("sub/bbsid.msg"), MessageText(3)));
     const QString packet = sandbox.filePath("rep/BBSID.REP");
     if (oldPacket)
-        QVERIFY(WriteFile(packet, "the old reply packet"));
+        QVERIFY(WriteAll(packet, "the old reply packet"));
     const QString listPath = sandbox.filePath("ZipList.Rvl");
     if (list != "<none>")
-        QVERIFY(WriteFile(listPath, list.replace("%S", QFile::encodeName(sandbox.path()))));
+        QVERIFY(WriteAll(listPath, list.replace("%S", QFile::encodeName(sandbox.path()))));
 
     const ToolRun run = Run(ZipTool(), {packet, "@" + listPath, level});
     QVERIFY(run.started);
     QVERIFY2(run.exitCode != 0, "a failed pack must not exit 0");
     QVERIFY(!run.err.isEmpty());
     if (oldPacket) {
-        QCOMPARE(ReadFile(packet), QByteArray("the old reply packet"));
-        QCOMPARE(Tree(sandbox.filePath("rep")), QStringList({"BBSID.REP"}));
+        QCOMPARE(ReadExisting(packet), QByteArray("the old reply packet"));
+        QCOMPARE(FileTree(sandbox.filePath("rep")), QStringList({"BBSID.REP"}));
     } else {
-        QCOMPARE(Tree(sandbox.filePath("rep")), QStringList());
+        QCOMPARE(FileTree(sandbox.filePath("rep")), QStringList());
     }
 }
 
@@ -444,13 +323,13 @@ void TestArchiverPrograms::unpackSkipsUnsafeEntries() {
     QVERIFY(sandbox.isValid());
     QVERIFY(QDir().mkpath(sandbox.filePath("outside")));
     QVERIFY(QDir().mkpath(sandbox.filePath("work")));
-    QVERIFY(WriteFile(sandbox.filePath("outside/victim"), "SAFE"));
+    QVERIFY(WriteAll(sandbox.filePath("outside/victim"), "SAFE"));
     for (QString &entry : entries)
         entry = Substitute(entry, sandbox.path());
     const QString packet = sandbox.filePath("PACKET.QWK");
     const QString made = MakeArchive(packet, format, entries);
     QVERIFY2(made.isEmpty(), qPrintable(made));
-    const QStringList before = Tree(sandbox.path());
+    const QStringList before = FileTree(sandbox.path());
 
     const ToolRun run = Run(UnzipTool(), {packet, sandbox.filePath("work")}, sandbox.filePath("work"));
     QVERIFY(run.started);
@@ -460,10 +339,10 @@ void TestArchiverPrograms::unpackSkipsUnsafeEntries() {
     for (const QString &name : written)
         expected << "work/" + name;
     expected.sort();
-    QCOMPARE(Tree(sandbox.path()), expected);
-    QCOMPARE(ReadFile(sandbox.filePath("outside/victim")), QByteArray("SAFE"));
+    QCOMPARE(FileTree(sandbox.path()), expected);
+    QCOMPARE(ReadExisting(sandbox.filePath("outside/victim")), QByteArray("SAFE"));
     for (const QString &name : written)
-        QCOMPARE(ReadFile(sandbox.filePath("work/" + name)), ContentFor(entries, name));
+        QCOMPARE(ReadExisting(sandbox.filePath("work/" + name)), EntryContentFor(entries, name));
     const QString err = QString::fromLatin1(run.err);
     QCOMPARE(err.count("skipped"), skipped.size());
     for (const QString &item : skipped) {
@@ -494,7 +373,7 @@ void TestArchiverPrograms::unpackReplacesWithoutFollowingLinks() {
     QVERIFY(QDir().mkpath(sandbox.filePath("outside")));
     QVERIFY(QDir().mkpath(sandbox.filePath("work")));
     const QString victim = sandbox.filePath("outside/victim");
-    QVERIFY(WriteFile(victim, "SAFE"));
+    QVERIFY(WriteAll(victim, "SAFE"));
     const QByteArray placed = QFile::encodeName(sandbox.filePath("work/CONTROL.DAT"));
     if (existing == "symlink")
         QCOMPARE(::symlink(QFile::encodeName(victim).constData(), placed.constData()), 0);
@@ -506,7 +385,7 @@ void TestArchiverPrograms::unpackReplacesWithoutFollowingLinks() {
     else if (existing == "fifo")
         QCOMPARE(::mkfifo(placed.constData(), 0644), 0);
     else
-        QVERIFY(WriteFile(QString::fromLocal8Bit(placed), "an older CONTROL.DAT that is longer"));
+        QVERIFY(WriteAll(QString::fromLocal8Bit(placed), "an older CONTROL.DAT that is longer"));
 
     const QString packet = sandbox.filePath("PACKET.QWK");
     QCOMPARE(MakeArchive(packet, "zip", {"file:CONTROL.DAT"}), QString());
@@ -517,10 +396,10 @@ void TestArchiverPrograms::unpackReplacesWithoutFollowingLinks() {
     const QFileInfo result(QString::fromLocal8Bit(placed));
     QVERIFY(!result.isSymLink());
     QVERIFY(result.isFile());
-    QCOMPARE(ReadFile(result.filePath()), EntryData("CONTROL.DAT"));
-    QCOMPARE(ReadFile(victim), QByteArray("SAFE"));
-    QCOMPARE(Tree(sandbox.filePath("outside")), QStringList({"victim"}));
-    QCOMPARE(Tree(sandbox.filePath("work")), QStringList({"CONTROL.DAT"}));
+    QCOMPARE(ReadExisting(result.filePath()), EntryData("CONTROL.DAT"));
+    QCOMPARE(ReadExisting(victim), QByteArray("SAFE"));
+    QCOMPARE(FileTree(sandbox.filePath("outside")), QStringList({"victim"}));
+    QCOMPARE(FileTree(sandbox.filePath("work")), QStringList({"CONTROL.DAT"}));
 }
 
 void TestArchiverPrograms::unpackFindsFormatByContent_data() {
@@ -567,7 +446,7 @@ void TestArchiverPrograms::unpackFindsFormatByContent() {
         expected["MESSAGES.DAT"] = MessageText(300);
         expected["10.NDX"] = AllByteValues(55);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-            QVERIFY(WriteFile(source + "/" + it.key(), it.value()));
+            QVERIFY(WriteAll(source + "/" + it.key(), it.value()));
         const QStringList args =
             maker == "7z" ? QStringList{"a", "-t7z", "-bd", packet, "CONTROL.DAT", "MESSAGES.DAT", "10.NDX"}
                           : QStringList{"-q", packet, "CONTROL.DAT", "MESSAGES.DAT", "10.NDX"};
@@ -579,9 +458,9 @@ void TestArchiverPrograms::unpackFindsFormatByContent() {
     const ToolRun run = Run(UnzipTool(), {packet, work});
     QVERIFY(run.started);
     QVERIFY2(run.exitCode == 0, run.err.constData());
-    QCOMPARE(Tree(work), expected.keys());
+    QCOMPARE(FileTree(work), expected.keys());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        QCOMPARE(ReadFile(work + "/" + it.key()), it.value());
+        QCOMPARE(ReadExisting(work + "/" + it.key()), it.value());
 }
 
 void TestArchiverPrograms::unpackRefusesWhatIsNoArchive_data() {
@@ -605,25 +484,25 @@ void TestArchiverPrograms::unpackRefusesWhatIsNoArchive() {
     QVERIFY(QDir().mkpath(work));
     const QString packet = sandbox.filePath("PACKET.QWK");
     if (kind == "text") {
-        QVERIFY(WriteFile(packet, MessageText(20)));
+        QVERIFY(WriteAll(packet, MessageText(20)));
     } else if (kind == "empty") {
-        QVERIFY(WriteFile(packet, QByteArray()));
+        QVERIFY(WriteAll(packet, QByteArray()));
     } else if (kind == "truncated") {
-        QVERIFY(WriteFile(sandbox.filePath("A.DAT"), AllByteValues(3000)));
-        QVERIFY(WriteFile(sandbox.filePath("B.DAT"), AllByteValues(9000)));
+        QVERIFY(WriteAll(sandbox.filePath("A.DAT"), AllByteValues(3000)));
+        QVERIFY(WriteAll(sandbox.filePath("B.DAT"), AllByteValues(9000)));
         const QString whole = sandbox.filePath("whole.zip");
         const ToolRun made =
             Run(ZipTool(), {whole, sandbox.filePath("A.DAT"), sandbox.filePath("B.DAT"), "0"});
         QCOMPARE(made.exitCode, 0);
-        const QByteArray bytes = ReadFile(whole);
-        QVERIFY(WriteFile(packet, bytes.left(bytes.size() / 2)));
+        const QByteArray bytes = ReadExisting(whole);
+        QVERIFY(WriteAll(packet, bytes.left(bytes.size() / 2)));
     }
     const QStringList args = kind == "noargs" ? QStringList() : QStringList{packet, work};
     const ToolRun run = Run(UnzipTool(), args);
     QVERIFY(run.started);
     QVERIFY2(run.exitCode != 0, "an unusable archive must not exit 0");
     QVERIFY(!run.err.isEmpty());
-    const QStringList left = Tree(work);
+    const QStringList left = FileTree(work);
     if (targetEmpty)
         QCOMPARE(left, QStringList());
     for (const QString &name : left)

@@ -1,0 +1,68 @@
+#include "support/test_files.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+QByteArray ReadAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray ReadExisting(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteAll(const QString &path, const QByteArray &data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size() &&
+           file.flush();
+}
+
+bool SetTime(const QString &path, const QDateTime &time) {
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+QStringList FileTree(const QString &root) {
+    QStringList lines;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString rel = base.relativeFilePath(info.filePath());
+        if (info.isSymLink())
+            lines << rel + QStringLiteral(" -> ") + info.symLinkTarget();
+        else if (info.isDir())
+            lines << rel + QLatin1Char('/');
+        else
+            lines << rel;
+    }
+    lines.sort();
+    return lines;
+}
+
+static bool RunTool(const QString &tool, const QStringList &args) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(RAVLEN_BIN_DIR) + QLatin1Char('/') + tool, args);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+bool ZipFiles(const QString &archive, const QStringList &files) {
+    QFile::remove(archive);
+    QDir().mkpath(QFileInfo(archive).absolutePath());
+    return RunTool(QStringLiteral("rvlzip"), QStringList{archive} << files << QStringLiteral("0"));
+}
+
+bool UnzipTo(const QString &archive, const QString &dir) {
+    QDir().mkpath(dir);
+    return RunTool(QStringLiteral("rvlunzip"), {archive, dir});
+}
