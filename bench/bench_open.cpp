@@ -33,7 +33,8 @@ constexpr qint64 kReadPiece = 1 << 16;
 // No box may stop a benchmark; each one is noted, since it means the open did not go as planned.
 class BenchPrompter : public Prompter {
 public:
-    PromptAnswer Ask(const QString &caption, const QString &text, PromptIcon, PromptButtons buttons) override {
+    PromptAnswer Ask(const QString &caption, const QString &text, PromptIcon,
+                     PromptButtons buttons) override {
         std::fprintf(stderr, "bench_open: box \"%s\": %s\n", qPrintable(caption), qPrintable(text));
         return EscapeAnswer(buttons);
     }
@@ -126,7 +127,8 @@ bool Unzip(const QString &archive, const QString &dir) {
     QProcess unzip;
     unzip.setStandardInputFile(QProcess::nullDevice());
     unzip.setStandardOutputFile(QProcess::nullDevice());
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-o"), QStringLiteral("-q"), archive, QStringLiteral("-d"), dir});
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-o"), QStringLiteral("-q"), archive, QStringLiteral("-d"), dir});
     return unzip.waitForFinished(-1) && unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0;
 }
 
@@ -142,7 +144,8 @@ int BenchQwk(const QString &archive, int runs) {
         bestFloor = std::min(bestFloor, Seconds(
                                             [&] {
                                                 return Unzip(archive, floorDir) &&
-                                                       ReadSequentially(FindFileNoCase(floorDir, QStringLiteral("MESSAGES.DAT")));
+                                                       ReadSequentially(FindFileNoCase(
+                                                           floorDir, QStringLiteral("MESSAGES.DAT")));
                                             },
                                             ok));
         QDir(floorDir).removeRecursively();

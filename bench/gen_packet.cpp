@@ -81,8 +81,8 @@ int main(int argc, char **argv) {
         m.To = rng.bounded(20) == 0 ? QByteArray("BENCH USER") : Words(rng, 2).toUpper().left(25);
         m.From = Words(rng, 2).toUpper().left(25);
         m.Subject = (rng.bounded(3) == 0 ? "Re: " : "") + Words(rng, 4).left(25);
-        m.Date = QByteArray::asprintf("%02d-%02d-26", 1 + rng.bounded(12), 1 + rng.bounded(28));
-        m.Time = QByteArray::asprintf("%02d:%02d", rng.bounded(24), rng.bounded(60));
+        m.Date = QString::asprintf("%02d-%02d-26", 1 + rng.bounded(12), 1 + rng.bounded(28)).toLatin1();
+        m.Time = QString::asprintf("%02d:%02d", rng.bounded(24), rng.bounded(60)).toLatin1();
         m.RefNumber = i > 10 && rng.bounded(2) ? i - rng.bounded(10) : 0;
         m.Text = Body(rng);
         content.Messages.append(m);

@@ -4,9 +4,9 @@
 #include "app/frame_packet_ui.h"
 #include "app/frame_status_line.h"
 #include "app/mdi_child.h"
-#include "app/toolbar.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "app/toolbar.h"
 #include "config/sounds.h"
 #include "packet/conf_list_window.h"
 #include "packet/conf_table.h"
@@ -46,10 +46,11 @@ struct ContextMessage {
     int Message;
     CommandContext Context;
 };
-constexpr ContextMessage kContextMessages[] = {
-    {pm_ReaderContext, CommandContext::Reader},   {pm_ReplyReaderContext, CommandContext::ReaderReplies},
-    {pm_ListContext, CommandContext::MessageList}, {pm_EditorContext, CommandContext::Editor},
-    {pm_AnsiContext, CommandContext::Ansi}};
+constexpr ContextMessage kContextMessages[] = {{pm_ReaderContext, CommandContext::Reader},
+                                               {pm_ReplyReaderContext, CommandContext::ReaderReplies},
+                                               {pm_ListContext, CommandContext::MessageList},
+                                               {pm_EditorContext, CommandContext::Editor},
+                                               {pm_AnsiContext, CommandContext::Ansi}};
 } // namespace
 
 // The frame's client area: toolbar strip on top, status line at the bottom, the MDI area between.
@@ -103,8 +104,6 @@ TMainFrame::TMainFrame(AppState &state, const QStringList &args, QWidget *parent
     SetupWindow();
 }
 
-
-
 void TMainFrame::Construct() {
     RunState &run = App.Run;
     Args = ParseCommandLine(RawArgs, run, CurrentPrompter());
@@ -123,7 +122,8 @@ void TMainFrame::Construct() {
     setCentralWidget(central);
 
     BuildActions();
-    const QString toolbar = ToolbarResourceName(App.Cfg.ToolbarType, screen() ? screen()->size().width() : 1024);
+    const QString toolbar =
+        ToolbarResourceName(App.Cfg.ToolbarType, screen() ? screen()->size().width() : 1024);
     if (!toolbar.isEmpty()) {
         auto *bar = new TToolBar(
             central, toolbar, [this](int id) { RunCommand(id); }, TToolBar::PostHintsTo(this));
@@ -134,7 +134,7 @@ void TMainFrame::Construct() {
             Toolbar = bar;
             central->Toolbar = bar;
         } else {
-            delete bar;  // the frame works on without its toolbar
+            delete bar; // the frame works on without its toolbar
         }
     }
     connect(Mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
@@ -587,7 +587,8 @@ bool TMainFrame::CanClose() {
         return false;
     if (!isMinimized()) {
         const QRect g = geometry();
-        App.Data.FrameRect = {qint16(g.left()), qint16(g.top()), qint16(g.right() + 1), qint16(g.bottom() + 1)};
+        App.Data.FrameRect = {qint16(g.left()), qint16(g.top()), qint16(g.right() + 1),
+                              qint16(g.bottom() + 1)};
     }
     CloseOpenPacket(KeepPacket);
     App.AppClosing = true;

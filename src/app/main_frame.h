@@ -117,15 +117,15 @@ private:
     TToolBar *Toolbar = nullptr;
     QMenu *WindowMenu = nullptr;
     QHash<int, QAction *> Actions;
-    QHash<int, bool> Wanted;  // enable state asked for, before the not-built-yet rule
+    QHash<int, bool> Wanted; // enable state asked for, before the not-built-yet rule
     CommandContext Context = CommandContext::Frame;
     QString AccelTableName;
     PacketFileFlags Flags;
-    QBasicTimer TickTimer;      // timer 5
-    QBasicTimer ResourceTimer;  // timer 2
+    QBasicTimer TickTimer;     // timer 5
+    QBasicTimer ResourceTimer; // timer 2
     bool FirstPaint = true;
     bool KeepPacket = false;
-    bool NotebookOpen = false;  // the configuration notebook tells the frame while it is open
+    bool NotebookOpen = false; // the configuration notebook tells the frame while it is open
     bool CfgExisted = false;
     int HintPopup = 0;
     int HintId = 0;

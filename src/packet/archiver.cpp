@@ -42,6 +42,9 @@ static const QString kAttachmentXref = QStringLiteral("AttXRef.Dat");
 static const QString kUnzipTool = QStringLiteral("rvlunzip");
 static const QString kZipTool = QStringLiteral("rvlzip");
 static constexpr quint32 kTempTagMask = 0xFFFFFF;
+// Exit codes of rvlunzip.
+static constexpr int kUnzipDamaged = 1;
+static constexpr int kUnzipNothingWritten = 2;
 
 ArchiverSettings ArchiverSettingsFrom(const AppState &state) {
     ArchiverSettings settings;
@@ -174,6 +177,7 @@ ArchiverCommand BuildArchiverCommand(const ArchiverSettings &settings, const QSt
     if (mode == ArchiverMode::Unpack && commandTemplate == kInternal) {
         command.program = Tool(settings, kUnzipTool);
         command.arguments = {archive, second};
+        command.internalUnpacker = true;
         return command;
     }
     if (mode == ArchiverMode::Pack && EffectiveOption(settings.option) == kInternalOption)
@@ -214,11 +218,20 @@ static QString RunProblem(const ArchiverCommand &command, const RunResult &run) 
         return QStringLiteral("The archiver program \"%1\" was stopped.").arg(program);
     if (run.crashed)
         return QStringLiteral("The archiver program \"%1\" ended abnormally.").arg(program);
-    if (run.exitCode != 0)
-        return QStringLiteral("The archiver program \"%1\" ended with error code %2.")
-            .arg(program)
-            .arg(run.exitCode);
-    return {};
+    if (run.exitCode == 0)
+        return {};
+    const QString ended = QStringLiteral("The archiver program \"%1\" ended with error code %2.")
+                              .arg(program)
+                              .arg(run.exitCode);
+    // The internal unpacker's codes tell why, which its discarded messages would have said.
+    if (command.internalUnpacker && run.exitCode == kUnzipDamaged)
+        return QStringLiteral("The archive is damaged. ") + ended;
+    if (command.internalUnpacker && run.exitCode == kUnzipNothingWritten)
+        return QStringLiteral(
+                   "Nothing could be unpacked from it: it is not an archive, or none of the files in "
+                   "it is a plain file with a name of its own. ") +
+               ended;
+    return ended;
 }
 
 // A new name beside the archive with its extension kept, since packers add their own to a name without one.

@@ -27,9 +27,10 @@ ArchiverSettings ArchiverSettingsFrom(const AppState &state);
 struct ArchiverCommand {
     QString program;
     QStringList arguments;
-    bool internalPacker = false; // the lines of "ZipList.Rvl" must be written before the start
-    QStringList packList;        // those lines: full paths of the files to pack
-    QString error;               // not empty: there is nothing that can be run
+    bool internalUnpacker = false; // rvlunzip: its exit status says why nothing came out
+    bool internalPacker = false;   // the lines of "ZipList.Rvl" must be written before the start
+    QStringList packList;          // those lines: full paths of the files to pack
+    QString error;                 // not empty: there is nothing that can be run
 };
 
 // The command template of an option for a mode, before any replacement.

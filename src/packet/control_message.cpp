@@ -113,9 +113,15 @@ ControlMessageResult SendControlMessage(AppState &state, PacketState &packet, co
     index.close();
 
     // One line per reply, so that the attachments of later replies stay with their messages.
-    QFile attach(PathNoCase(run.WorkPath, kAttachList));
-    if (attach.open(QIODevice::WriteOnly | QIODevice::Append))
-        attach.write("\r\n");
+    if (!AddReplyAttachmentLine(run.WorkPath, run.ReplyCount)) {
+        result.Status = ControlMessageStatus::WriteError;
+        result.Error = QStringLiteral("The attachment list %1 cannot be written.")
+                           .arg(PathNoCase(run.WorkPath, kAttachList));
+        UndoIndex(indexPath, existed, run.ReplyCount != 0, oldSize);
+        replies.resize(start);
+        replies.seek(start);
+        return result;
+    }
 
     ConfTable &table = packet.Table;
     const ConfEntry *stored = table.Find(packet.RepliesIndex);

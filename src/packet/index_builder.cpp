@@ -147,8 +147,8 @@ IndexBuildResult BuildIndexes(const QString &messagesPath, const QByteArray &use
         ++result.Messages;
         const QByteArrayView to =
             TrimFieldView(QByteArrayView(header + QwkHeader::kToOffset, QwkHeader::kToSize));
-        const quint16 conference =
-            quint16(quint8(header[QwkHeader::kConferenceOffset]) | quint8(header[QwkHeader::kConferenceOffset + 1]) << 8);
+        const quint16 conference = quint16(quint8(header[QwkHeader::kConferenceOffset]) |
+                                           quint8(header[QwkHeader::kConferenceOffset + 1]) << 8);
         // Numbers from 65000 up are this program's own lists; a packet cannot fill them.
         if (!to.isEmpty() && HasText(header, QwkHeader::kFromOffset, QwkHeader::kFromSize) &&
             conference < kFirstPseudoConference) {

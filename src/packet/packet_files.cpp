@@ -145,7 +145,10 @@ void RemovePacketKeepingReplies(const QString &workDir) {
     for (const QString &name : ReplyAttachmentNames(workDir))
         keep.insert(name.toUpper());
     for (const QString &name : PlainFiles(workDir)) {
-        if (IsReplyFileName(name, QString()) || keep.contains(name.toUpper()))
+        // The reply index is made again from the reply file when the replies are taken up; left
+        // alone it would pass for an index file of the next packet, which then gets none built.
+        const bool replyIndex = EqualsNoCase(name, kReplyNdxName);
+        if (!replyIndex && (IsReplyFileName(name, QString()) || keep.contains(name.toUpper())))
             continue;
         QFile::remove(workDir + QLatin1Char('/') + name);
     }

@@ -39,7 +39,8 @@ bool IsReplyFileName(const QString &name, const QString &bbsId);
 QStringList ReplyAttachmentNames(const QString &workDir);
 
 // After a packet could not be opened: every plain file of the work directory goes except the
-// user's replies and the attachments they name. Subdirectories stay.
+// user's replies and the attachments they name. The reply index goes too (it is rebuilt from the
+// reply file). Subdirectories stay.
 void RemovePacketKeepingReplies(const QString &workDir);
 
 // Moves the plain files of from into to, leaving behind those leaveOut names. A file of the same

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 namespace {
@@ -65,11 +66,20 @@ QString Text(QByteArrayView oem) {
     return OemToUnicode(oem, false);
 }
 
-bool ContainsNoCase(const QStringList &names, const QString &name) {
-    for (const QString &n : names)
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+// The listed index files by upper-case name, each giving its spelling on disk; where two spellings
+// differ only in case, the upper-case one wins, as a lookup of the exact name would find it.
+QHash<QString, QString> IndexNames(const QStringList &names) {
+    QHash<QString, QString> byUpper;
+    byUpper.reserve(names.size());
+    for (const QString &name : names) {
+        const QString upper = name.toUpper();
+        auto it = byUpper.find(upper);
+        if (it == byUpper.end())
+            byUpper.insert(upper, name);
+        else if (name == upper)
+            *it = name;
+    }
+    return byUpper;
 }
 
 } // namespace
@@ -278,6 +288,8 @@ void PacketSession::Impl::ReadConferences(const ControlInfo &info, const QString
     RunState &run = App.Run;
     const bool longNames = App.Cfg.UseLongConferenceNames;
     run.MaxConfNameLen = kShortConfNameLength;
+    // One table of the listed names, not a search of the list and of the directory per conference.
+    const QHash<QString, QString> listed = IndexNames(ndxFiles);
     int index = 0;
     for (const ConfEntry &conf : info.Conferences) {
         ConfEntry entry;
@@ -285,10 +297,10 @@ void PacketSession::Impl::ReadConferences(const ControlInfo &info, const QString
         if (longNames && entry.Name.size() > run.MaxConfNameLen)
             run.MaxConfNameLen = int(entry.Name.size());
         entry.Number = conf.Number;
-        QString ndx = NdxFileName(conf.Number);
-        if (!ContainsNoCase(ndxFiles, ndx))
-            ndx = NdxFileName(conf.Number, 4);
-        entry.Count = ContainsNoCase(ndxFiles, ndx) ? RecordCount(Found(ndx)) : 0;
+        auto ndx = listed.constFind(NdxFileName(conf.Number));
+        if (ndx == listed.cend())
+            ndx = listed.constFind(NdxFileName(conf.Number, 4));
+        entry.Count = ndx != listed.cend() ? RecordCount(run.WorkPath + QLatin1Char('/') + *ndx) : 0;
         Packet.Table.CurEntry = entry;
         Packet.Table.Store(index++);
     }

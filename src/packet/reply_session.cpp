@@ -99,6 +99,14 @@ QStringList ReadAttachmentLines(const QString &path) {
     return lines;
 }
 
+bool AddReplyAttachmentLine(const QString &workDir, int repliesBefore, const QString &line) {
+    const QString path = PathNoCase(workDir, kAttachList);
+    QStringList lines = ReadAttachmentLines(FindFileNoCase(workDir, kAttachList));
+    lines.resize(qMax(repliesBefore, 0));
+    lines << line;
+    return WriteLines(path, lines);
+}
+
 ReplyFileResult OpenReplyFile(AppState &state, PacketState &packet) {
     ReplyFileResult result;
     RunState &run = state.Run;

@@ -61,3 +61,8 @@ int RebuildOpenReplyIndex(AppState &state, PacketState &packet, QString *problem
 // The lines of an attachment list file, without line ends; a name that is not a bare file name
 // makes its line empty.
 QStringList ReadAttachmentLines(const QString &path);
+
+// Adds the line of one more reply to "Attach.Rvl" of workDir, after making the list hold exactly
+// repliesBefore lines (a missing file holds none): line i stays the attachment of reply i. The list
+// is written new, then renamed; false when that failed and the old list is still there.
+bool AddReplyAttachmentLine(const QString &workDir, int repliesBefore, const QString &line = QString());

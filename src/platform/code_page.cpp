@@ -141,7 +141,8 @@ const QHash<char16_t, char> &UnicodeToOemMap() {
 } // namespace
 
 // ASCII stays as it is; the upper half goes through the table.
-static QByteArray MapUpperHalf(QByteArrayView text, const std::array<unsigned char, kTableSize - kHighStart> &high) {
+static QByteArray MapUpperHalf(QByteArrayView text,
+                               const std::array<unsigned char, kTableSize - kHighStart> &high) {
     QByteArray out(text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const auto b = static_cast<unsigned char>(text[i]);
@@ -150,9 +151,13 @@ static QByteArray MapUpperHalf(QByteArrayView text, const std::array<unsigned ch
     return out;
 }
 
-QByteArray OemToAnsi(QByteArrayView oem) { return MapUpperHalf(oem, kOemToAnsiHigh); }
+QByteArray OemToAnsi(QByteArrayView oem) {
+    return MapUpperHalf(oem, kOemToAnsiHigh);
+}
 
-QByteArray AnsiToOem(QByteArrayView ansi) { return MapUpperHalf(ansi, kAnsiToOemHigh); }
+QByteArray AnsiToOem(QByteArrayView ansi) {
+    return MapUpperHalf(ansi, kAnsiToOemHigh);
+}
 
 QString OemToUnicode(QByteArrayView oem, bool pcGlyphsForControls) {
     QString out(oem.size(), Qt::Uninitialized);

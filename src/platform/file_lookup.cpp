@@ -22,7 +22,9 @@ static bool IsAscii(QByteArrayView bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
-static char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+static char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 static bool SameAsciiNoCase(QByteArrayView a, QByteArrayView b) {
     if (a.size() != b.size())
@@ -35,8 +37,7 @@ static bool SameAsciiNoCase(QByteArrayView a, QByteArrayView b) {
 
 // The entries of dir straight from the directory, without sorting and without a look at each
 // entry's kind: lookups run several times per packet over directories of hundreds of files.
-template <typename Visit>
-static void ForEachEntry(const QString &dir, Visit &&visit) {
+template <typename Visit> static void ForEachEntry(const QString &dir, Visit &&visit) {
     DIR *handle = opendir(QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir).constData());
     if (!handle)
         return;
@@ -99,7 +100,9 @@ QString PathNoCase(const QString &dir, const QString &name) {
     return found.isEmpty() ? dir + QLatin1Char('/') + name : found;
 }
 
-static bool SameCharNoCase(QChar a, QChar b) { return a == b || a.toCaseFolded() == b.toCaseFolded(); }
+static bool SameCharNoCase(QChar a, QChar b) {
+    return a == b || a.toCaseFolded() == b.toCaseFolded();
+}
 
 // '*' any run, '?' one character, anything else itself ignoring case; the whole name must match.
 static bool MatchesPattern(QStringView pattern, QStringView name) {
@@ -111,7 +114,8 @@ static bool MatchesPattern(QStringView pattern, QStringView name) {
         if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
             star = p++;
             resume = n;
-        } else if (p < pattern.size() && (pattern[p] == QLatin1Char('?') || SameCharNoCase(pattern[p], name[n]))) {
+        } else if (p < pattern.size() &&
+                   (pattern[p] == QLatin1Char('?') || SameCharNoCase(pattern[p], name[n]))) {
             ++p;
             ++n;
         } else if (star >= 0) {

@@ -16,7 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QJsonObject>
+#include <QJsonArray>
 #include <QPair>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -65,15 +65,21 @@ const char kHelp[] =
     "error), 2 for a usage error. Index records that name no message are left out and noted on\n"
     "standard error.\n";
 
-void Out(const QByteArray &line) { std::fwrite(line.constData(), 1, size_t(line.size()), stdout); }
+void Out(const QByteArray &line) {
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+}
 
 void Err(const QString &text) {
     const QByteArray bytes = QStringLiteral("qwkdump: %1\n").arg(text).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
-QString Text(QByteArrayView oem) { return OemToUnicode(oem, false); }
-QString Field(QByteArrayView oem) { return Text(TrimField(oem)); }
+QString Text(QByteArrayView oem) {
+    return OemToUnicode(oem, false);
+}
+QString Field(QByteArrayView oem) {
+    return Text(TrimField(oem));
+}
 
 // Answers every box the way Escape would (No, Cancel, or Ok for a lone Ok) and keeps its text.
 class QuietPrompter : public Prompter {
@@ -99,6 +105,11 @@ private:
     QString Packet;
 };
 
+QByteArray JsonValue(const QVariant &value) {
+    const QByteArray array = QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
 // One output line, as tab-separated text or as a compact JSON object.
 class LineWriter {
 public:
@@ -106,11 +117,11 @@ public:
 
     void Write(const char *type, const QList<QPair<QString, QVariant>> &fields) {
         if (Json) {
-            QJsonObject object;
-            object.insert(QStringLiteral("type"), QString::fromLatin1(type));
+            // Keys in the documented order, "type" first; each value escaped by the JSON writer.
+            QByteArray line = "{\"type\":" + JsonValue(QString::fromLatin1(type));
             for (const auto &[key, value] : fields)
-                object.insert(key, QJsonValue::fromVariant(value));
-            Out(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+                line += ',' + JsonValue(key) + ':' + JsonValue(value);
+            Out(line + "}\n");
             return;
         }
         QByteArray line = type;

@@ -1,5 +1,5 @@
 #include "app/cfg_data.h"
-#include "support/session_env.h"
+#include "support/test_files.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,29 +1,29 @@
 #include "app/about_dialog.h"
 #include "app/frame_status_line.h"
 #include "app/main_frame.h"
+#include "app/mdi_child.h"
 #include "app/settings.h"
 #include "app/toolbar.h"
+#include "platform/help.h"
+#include "platform/private_message.h"
 #include "platform/wave_player.h"
 #include "res/command_ids.h"
+#include "res/message_ids.h"
 #include "res/resource_ui.h"
 #include "res/resources.h"
 #include "res/toolbar_resources.h"
-#include "app/mdi_child.h"
-#include "platform/help.h"
-#include "platform/private_message.h"
-#include "res/message_ids.h"
 #include "support/frame_fixture.h"
 #include "support/scripted_prompter.h"
-#include "support/session_env.h"
+#include "support/test_files.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFontDialog>
 #include <QLabel>
-#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -156,35 +156,39 @@ void TestFrameCommands::contextsSetAcceleratorsAndEnableSets_data() {
     QTest::addColumn<QList<int>>("on");
     QTest::addColumn<QList<int>>("off");
     // Every command each context names, built or not: the state the context asks for.
-    QTest::newRow("frame") << int(CommandContext::Frame) << "RavlenCommands" << QList<int>{}
-                           << Ids("103 105 201 301 304 305 401-407 501-510 517-523 530 531 535 585 586 660 702 "
-                                  "780 796 797 2454 5233 5234 5236 5454 5455 8798 8799 24320-24324 24335 24336 "
-                                  "24337 24341");
-    QTest::newRow("conference list")
-        << int(CommandContext::ConfList) << "ListConfCommands"
-        << Ids("103 304 305 407 504 506 8799 24335 24336 24337 24341")
-        << Ids("105 201 301 501 502 503 505 507-510 517-523 530 531 535 585 586 660 702 780 796 797 2454 5233 "
-               "5234 5236 5454 5455 8798 24320-24324");
-    QTest::newRow("reader") << int(CommandContext::Reader) << "AccRead"
-                            << Ids("103 105 201 301 407 501-510 517 530 531 585 586 660 702 2454 5234 5236 24321 "
-                                   "24335 24336 24337 24341")
-                            << Ids("304 305 518-523 535 780 796 797 5233 5454 5455 8798 8799 24320 24322 24323 "
-                                   "24324");
+    QTest::newRow("frame")
+        << int(CommandContext::Frame) << "RavlenCommands" << QList<int>{}
+        << Ids("103 105 201 301 304 305 401-407 501-510 517-523 530 531 535 585 586 660 702 "
+               "780 796 797 2454 5233 5234 5236 5454 5455 8798 8799 24320-24324 24335 24336 "
+               "24337 24341");
+    QTest::newRow("conference list") << int(CommandContext::ConfList) << "ListConfCommands"
+                                     << Ids("103 304 305 407 504 506 8799 24335 24336 24337 24341")
+                                     << Ids("105 201 301 501 502 503 505 507-510 517-523 530 531 535 585 586 "
+                                            "660 702 780 796 797 2454 5233 "
+                                            "5234 5236 5454 5455 8798 24320-24324");
+    QTest::newRow("reader")
+        << int(CommandContext::Reader) << "AccRead"
+        << Ids("103 105 201 301 407 501-510 517 530 531 585 586 660 702 2454 5234 5236 24321 "
+               "24335 24336 24337 24341")
+        << Ids("304 305 518-523 535 780 796 797 5233 5454 5455 8798 8799 24320 24322 24323 "
+               "24324");
     QTest::newRow("reader of replies")
         << int(CommandContext::ReaderReplies) << "AccReadRep"
-        << Ids("103 105 201 301 407 501-510 517 519 520 530 531 585 586 660 702 2454 5234 5236 24321 24335 24336 "
+        << Ids("103 105 201 301 407 501-510 517 519 520 530 531 585 586 660 702 2454 5234 5236 24321 24335 "
+               "24336 "
                "24337 24341")
         << Ids("304 305 518 521 522 523 535 780 796 797 5233 5454 5455 8798 8799 24320 24322 24323 24324");
-    QTest::newRow("editor") << int(CommandContext::Editor) << "ACCWrite"
-                            << Ids("103 407 504 506 518 521 522 523 535 780 5233 5234 24320-24324 24335 24336 "
-                                   "24337 24341")
-                            << Ids("105 201 301 304 305 501 502 503 505 507-510 517 519 520 530 531 585 586 660 "
-                                   "702 796 797 2454 8798 8799");
-    QTest::newRow("message list")
-        << int(CommandContext::MessageList) << "ListCommands"
-        << Ids("103 105 407 502-509 660 702 796 24335 24336 24337 24341")
-        << Ids("201 301 304 305 501 510 517-523 530 531 535 585 586 780 2454 5233 5234 5236 5454 5455 8798 8799 "
-               "24320-24324");
+    QTest::newRow("editor")
+        << int(CommandContext::Editor) << "ACCWrite"
+        << Ids("103 407 504 506 518 521 522 523 535 780 5233 5234 24320-24324 24335 24336 "
+               "24337 24341")
+        << Ids("105 201 301 304 305 501 502 503 505 507-510 517 519 520 530 531 585 586 660 "
+               "702 796 797 2454 8798 8799");
+    QTest::newRow("message list") << int(CommandContext::MessageList) << "ListCommands"
+                                  << Ids("103 105 407 502-509 660 702 796 24335 24336 24337 24341")
+                                  << Ids("201 301 304 305 501 510 517-523 530 531 535 585 586 780 2454 5233 "
+                                         "5234 5236 5454 5455 8798 8799 "
+                                         "24320-24324");
 }
 
 void TestFrameCommands::contextsSetAcceleratorsAndEnableSets() {
@@ -215,7 +219,7 @@ void TestFrameCommands::contextsSetAcceleratorsAndEnableSets() {
     Frame->SetCommandContext(CommandContext(context));
     QCOMPARE(Frame->CurrentAcceleratorTable(), table);
     for (int id : on + off)
-        if (QAction *a = Frame->Action(id))  // a command without menu item or key shows nothing
+        if (QAction *a = Frame->Action(id)) // a command without menu item or key shows nothing
             QVERIFY2(a->isEnabled() == (on.contains(id) && !Resources::NotBuiltYet(id)),
                      qPrintable(QString::number(id)));
     // The keys of the table in force are on the actions, and only those.
@@ -234,7 +238,8 @@ void TestFrameCommands::contextsSetAcceleratorsAndEnableSets() {
 }
 
 void TestFrameCommands::ansiContextTouchesOnlyItsOwnCommands() {
-    const QList<QPair<int, bool>> states = ContextCommandStates(CommandContext::Ansi, {true, true, true, true, true, true, true});
+    const QList<QPair<int, bool>> states =
+        ContextCommandStates(CommandContext::Ansi, {true, true, true, true, true, true, true});
     QCOMPARE(states, (QList<QPair<int, bool>>{{502, true}, {503, true}, {585, true}, {586, true}}));
     Frame->SetCommandContext(CommandContext::Reader);
     Frame->EnableCommand(cm_OpenPacket, false);
@@ -244,7 +249,7 @@ void TestFrameCommands::ansiContextTouchesOnlyItsOwnCommands() {
 }
 
 void TestFrameCommands::textFileCommandsFollowPacketFlags_data() {
-    QTest::addColumn<int>("flag");  // index into the flags below
+    QTest::addColumn<int>("flag"); // index into the flags below
     QTest::addColumn<int>("command");
     QTest::newRow("attachments") << 0 << 511;
     QTest::newRow("welcome") << 1 << 405;
@@ -259,13 +264,13 @@ void TestFrameCommands::textFileCommandsFollowPacketFlags() {
     QFETCH(int, flag);
     QFETCH(int, command);
     PacketFileFlags flags;
-    bool *fields[] = {&flags.Attachments, &flags.Welcome,  &flags.Goodbye,   &flags.NewFiles,
-                      &flags.Bulletins,   &flags.News,     &flags.SessionLog};
+    bool *fields[] = {&flags.Attachments, &flags.Welcome, &flags.Goodbye,   &flags.NewFiles,
+                      &flags.Bulletins,   &flags.News,    &flags.SessionLog};
     *fields[flag] = true;
     const QList<int> packetCommands = Ids("401-406 511");
-    for (CommandContext context : {CommandContext::Frame, CommandContext::ConfList, CommandContext::Reader,
-                                   CommandContext::ReaderReplies, CommandContext::Editor,
-                                   CommandContext::MessageList}) {
+    for (CommandContext context :
+         {CommandContext::Frame, CommandContext::ConfList, CommandContext::Reader,
+          CommandContext::ReaderReplies, CommandContext::Editor, CommandContext::MessageList}) {
         QHash<int, bool> wanted;
         for (const auto &[id, enabled] : ContextCommandStates(context, flags))
             wanted.insert(id, enabled);
@@ -315,7 +320,7 @@ void TestFrameCommands::tickReachesEveryChild() {
     // The frame posts the tick to itself and hands it on to each child.
     PostPrivateMessage(Frame.get(), pm_Tick);
     QVERIFY(list->Messages.isEmpty());
-    ServeEventsUntil([&] { return !reader->Messages.isEmpty(); });
+    DeliverPendingEvents();
     QCOMPARE(list->Messages, QList<int>{pm_Tick});
     QCOMPARE(reader->Messages, QList<int>{pm_Tick});
 }
@@ -564,17 +569,17 @@ void TestFrameCommands::toolbarButtonsFollowCommandsAndHints() {
     TToolButton *close = bar->ButtonFor(cm_ClosePacket);
     QVERIFY(open && close);
     QVERIFY(open->Enabled());
-    QVERIFY(!close->Enabled());  // no packet: the frame context greys it
+    QVERIFY(!close->Enabled()); // no packet: the frame context greys it
     Frame->EnableCommand(cm_ClosePacket, true);
     QVERIFY(close->Enabled());
     Frame->SetCommandContext(CommandContext::Frame);
     QVERIFY(!close->Enabled());
     // A right press on a button puts its hint on the status line.
     QTest::mousePress(bar, Qt::RightButton, {}, open->Bounds().center());
-    ServeEventsUntil([&] { return !Frame->StatusLine()->Hint().isEmpty(); });
+    DeliverPendingEvents();
     QCOMPARE(Frame->StatusLine()->Hint().trimmed(), Resources::String(cm_OpenPacket));
     QTest::mouseRelease(bar, Qt::RightButton, {}, open->Bounds().center());
-    ServeEventsUntil([&] { return Frame->StatusLine()->Hint().trimmed() != Resources::String(cm_OpenPacket); });
+    DeliverPendingEvents();
     QCOMPARE(Frame->StatusLine()->Hint().trimmed(), Resources::String(kGeneralHintId));
 }
 

@@ -56,9 +56,10 @@ void TestFramePacket::cleanup() {
 
 void TestFramePacket::OpenSample(bool confirm) {
     const QByteArray home = Home->path().toUtf8();
-    QVERIFY(PrepareFrameHome(Home->path(), "1.42", true,
-                             "ShowBBSWelcome=No\r\nConfirmationMessages=" + QByteArray(confirm ? "Yes" : "No") +
-                                 "\r\nQwkPath=" + home + "\r\nRepPath=" + home + "\r\nWorkDir=" + home + "\r\n"));
+    QVERIFY(
+        PrepareFrameHome(Home->path(), "1.42", true,
+                         "ShowBBSWelcome=No\r\nConfirmationMessages=" + QByteArray(confirm ? "Yes" : "No") +
+                             "\r\nQwkPath=" + home + "\r\nRepPath=" + home + "\r\nWorkDir=" + home + "\r\n"));
     QVERIFY(QFile::copy(QStringLiteral(RAVLEN_BUILD_DATA "/RAVLEN.QWK"), Home->filePath("DEMO.QWK")));
     State = std::make_unique<AppState>();
     Frame = std::make_unique<TMainFrame>(*State, QStringList{});
@@ -118,7 +119,8 @@ void TestFramePacket::closeGreysPacketCommands() {
     Frame->RunCommand(cm_ClosePacket);
     QVERIFY(!Frame->PacketIsOpen());
     QCOMPARE(Frame->CurrentContext(), CommandContext::Frame);
-    for (int id : {103, 301, 304, 305, 401, 402, 403, 404, 405, 406, 407, 501, 502, 504, 506, 511, 8799, 24341})
+    for (int id :
+         {103, 301, 304, 305, 401, 402, 403, 404, 405, 406, 407, 501, 502, 504, 506, 511, 8799, 24341})
         if (QAction *a = Frame->Action(id))
             QVERIFY2(!a->isEnabled(), qPrintable(QString::number(id)));
     QVERIFY(Frame->Action(cm_OpenPacket)->isEnabled());

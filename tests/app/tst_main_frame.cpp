@@ -8,7 +8,7 @@
 #include "res/toolbar_resources.h"
 #include "support/frame_fixture.h"
 #include "support/scripted_prompter.h"
-#include "support/session_env.h"
+#include "support/test_files.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -151,7 +151,8 @@ void TestMainFrame::resourceInfoInCaption() {
     QVERIFY(frame.TickTimerRunning());
     QVERIFY(!frame.ResourceTimerRunning());
     frame.show();
-    ServeEventsUntil([&] { return frame.FirstPaintDone(); });
+    DeliverPendingEvents();
+    QVERIFY(frame.FirstPaintDone());
     QCOMPARE(frame.ResourceTimerRunning(), on);
     QCOMPARE(frame.windowTitle(), QStringLiteral("Ravlen Reader"));
     // Each tick replaces the figures after "---" instead of adding more.
@@ -171,7 +172,7 @@ void TestMainFrame::menuHintAppearsOnStatusLine() {
     QAction *open = frame.Action(cm_OpenPacket);
     QVERIFY(open);
     open->hover();
-    ServeEventsUntil([&] { return !frame.StatusLine()->Hint().isEmpty(); });
+    DeliverPendingEvents();
     QCOMPARE(frame.StatusLine()->Hint().trimmed(), Resources::String(cm_OpenPacket));
     QCOMPARE(frame.StatusLine()->Hint().size(), 128);
     // Over a submenu's own item there is no hint.
@@ -181,13 +182,15 @@ void TestMainFrame::menuHintAppearsOnStatusLine() {
             sort = menu;
     QVERIFY(sort);
     sort->menuAction()->hover();
-    ServeEventsUntil([&] { return frame.StatusLine()->Hint().isEmpty(); });
+    DeliverPendingEvents();
+    QVERIFY(frame.StatusLine()->Hint().isEmpty());
     // A selection that names no item gives the general hint; a closed menu clears the line.
     frame.MenuSelect(0, false, false);
-    ServeEventsUntil([&] { return !frame.StatusLine()->Hint().isEmpty(); });
+    DeliverPendingEvents();
     QCOMPARE(frame.StatusLine()->Hint().trimmed(), Resources::String(kGeneralHintId));
     frame.MenuSelect(0, false, true);
-    ServeEventsUntil([&] { return frame.StatusLine()->Hint().isEmpty(); });
+    DeliverPendingEvents();
+    QVERIFY(frame.StatusLine()->Hint().isEmpty());
 }
 
 void TestMainFrame::exitWritesFlagAndSettings() {

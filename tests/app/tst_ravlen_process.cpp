@@ -14,7 +14,9 @@ QProcessEnvironment Env(const QString &home) {
     return env;
 }
 
-QString Program() { return QStringLiteral(RAVLEN_BIN_DIR "/ravlen"); }
+QString Program() {
+    return QStringLiteral(RAVLEN_BIN_DIR "/ravlen");
+}
 
 } // namespace
 
@@ -71,6 +73,7 @@ void TestRavlenProcess::secondCopyCreatesNoWindow() {
     third.setProcessEnvironment(Env(other.path()));
     third.start(Program(), {"--screenshot", other.filePath("s.png")});
     QVERIFY(third.waitForFinished(-1));
+    QCOMPARE(third.exitCode(), 0);
     QVERIFY(!third.readAllStandardError().contains("already running"));
     QVERIFY(QFile::exists(other.filePath("s.png")));
 
@@ -90,6 +93,7 @@ void TestRavlenProcess::unusableHomeIsReportedNotFatal() {
     p.start(Program(), {"--screenshot", tmp.filePath("shot.png")});
     QVERIFY(p.waitForFinished(-1));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
     const QByteArray err = p.readAllStandardError();
     // The unattended run writes each box as "[caption] text -> answer".
     QVERIFY2(err.contains("[Error] The work directory:"), err.constData());

@@ -1,7 +1,7 @@
 #include "app/settings.h"
 #include "packet/packet_dir.h"
 #include "platform/ini_file.h"
-#include "support/session_env.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -429,12 +429,18 @@ void TestArchiver::failedPackKeepsOldPacket() {
 void TestArchiver::failedUnpackIsReported_data() {
     QTest::addColumn<int>("option");
     QTest::addColumn<QString>("userTemplate");
-    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<QByteArray>("packet"); // "<truncated>": the first half of a real packet
     QTest::addColumn<QString>("message");
 
     QTest::newRow("internal, not an archive")
-        << 0 << "" << QByteArray("just some text\r\n") << "error code 2";
-    QTest::newRow("user's unpacker fails") << 6 << "/bin/false %1 %2" << QByteArray("x") << "error code 1";
+        << 0 << "" << QByteArray("just some text\r\n")
+        << "Nothing could be unpacked from it: it is not an archive, or none of the files in it is a plain "
+           "file with a name of its own. The archiver program \"rvlunzip\" ended with error code 2.";
+    QTest::newRow("internal, damaged archive")
+        << 0 << "" << QByteArray("<truncated>")
+        << "The archive is damaged. The archiver program \"rvlunzip\" ended with error code 1.";
+    QTest::newRow("user's unpacker fails") << 6 << "/bin/false %1 %2" << QByteArray("x")
+                                           << "The archiver program \"false\" ended with error code 1.";
     QTest::newRow("user's unpacker missing")
         << 6 << "no-such-unpacker %1" << QByteArray("x") << "\"no-such-unpacker\" could not be started";
     QTest::newRow("WUNA is not there") << 5 << "" << QByteArray("x") << "\"WUNA\" could not be started";
@@ -450,11 +456,23 @@ void TestArchiver::failedUnpackIsReported() {
     QVERIFY(paths.sandbox.isValid());
     ArchiverSettings settings = paths.Settings(option);
     settings.unpackCommand = userTemplate;
+    const bool truncated = packet == "<truncated>";
+    if (truncated) {
+        const QByteArray whole = ReadExisting(RAVLEN_TEST_DATA "/archivers/VISION3.QWK");
+        packet = whole.left(whole.size() / 2);
+    }
     QVERIFY(WriteAll(paths.qwk, packet));
     const ArchiverResult result = RunArchiver(settings, paths.qwk, paths.work, ArchiverMode::Unpack);
     QVERIFY(!result.ok);
     QVERIFY2(result.error.contains(message), qPrintable(result.error));
-    QCOMPARE(FileTree(paths.work), QStringList());
+    if (!truncated) {
+        QCOMPARE(FileTree(paths.work), QStringList());
+        return;
+    }
+    // A damaged archive may leave the files that came before the damage, and nothing else.
+    const QStringList packetFiles = {"001.NDX", "CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "PERSONAL.NDX"};
+    for (const QString &name : FileTree(paths.work))
+        QVERIFY2(packetFiles.contains(name), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestArchiver)

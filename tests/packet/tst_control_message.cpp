@@ -71,6 +71,9 @@ private Q_SLOTS:
     void noControlNameWritesNothing();
     void unopenableReplyFileWritesNothing();
     void unwritableIndexLeavesReplyFileAsItWas();
+    void attachmentListKeepsOneLinePerReply_data();
+    void attachmentListKeepsOneLinePerReply();
+    void unwritableAttachmentListLeavesReplyFileAsItWas();
 };
 
 void TestControlMessage::blocks_data() {
@@ -257,6 +260,57 @@ void TestControlMessage::unwritableIndexLeavesReplyFileAsItWas() {
     QVERIFY2(result.Error.contains("65001.NDX"), qPrintable(result.Error));
     QCOMPARE(ReadAll(env.WorkFile("FIXTURE.TMP")), replies);
     QCOMPARE(ReadAll(env.WorkFile("Attach.Rvl")), QByteArray("\r\n"));
+    QCOMPARE(env.App.Run.ReplyCount, 1);
+    QCOMPARE(Replies(env)->Count, 1);
+}
+
+void TestControlMessage::attachmentListKeepsOneLinePerReply_data() {
+    QTest::addColumn<int>("stored");      // replies stored before the request
+    QTest::addColumn<QByteArray>("list"); // "Attach.Rvl" before the request; "-": none
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("first request, no list") << 0 << QByteArray("-") << QByteArray("\r\n");
+    QTest::newRow("two replies, no list") << 2 << QByteArray("-") << QByteArray("\r\n\r\n\r\n");
+    QTest::newRow("list shorter than the replies")
+        << 2 << QByteArray("4711.ATT,notes.txt\r\n") << QByteArray("4711.ATT,notes.txt\r\n\r\n\r\n");
+    QTest::newRow("last line without its line end")
+        << 1 << QByteArray("4711.ATT,notes.txt") << QByteArray("4711.ATT,notes.txt\r\n\r\n");
+    QTest::newRow("lines of replies that are not there go")
+        << 1 << QByteArray("\r\nB.ATT,b.txt\r\n") << QByteArray("\r\n\r\n");
+}
+
+void TestControlMessage::attachmentListKeepsOneLinePerReply() {
+    QFETCH(int, stored);
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, after);
+    SessionEnv env;
+    PacketFixture f = Packet("CONTROLNAME = QMAIL\r\n");
+    QVERIFY(OpenKept(env, f));
+    for (int i = 0; i < stored; ++i)
+        env.StoreReply(0, "Reply " + QByteArray::number(i + 1));
+    QFile::remove(env.WorkFile("Attach.Rvl"));
+    if (list != "-")
+        QVERIFY(WriteAll(env.WorkFile("Attach.Rvl"), list));
+
+    QVERIFY(SendControlMessage(env.App, env.Session->State(), "ADD", 12, kNow).Sent());
+    QCOMPARE(ReadAll(env.WorkFile("Attach.Rvl")), after);
+    QCOMPARE(env.App.Run.ReplyCount, stored + 1);
+}
+
+void TestControlMessage::unwritableAttachmentListLeavesReplyFileAsItWas() {
+    SessionEnv env;
+    PacketFixture f = Packet("CONTROLNAME = QMAIL\r\n");
+    QVERIFY(OpenKept(env, f));
+    QVERIFY(SendControlMessage(env.App, env.Session->State(), "ADD", 12, kNow).Sent());
+    const QByteArray replies = ReadAll(env.WorkFile("FIXTURE.TMP"));
+    const QByteArray index = ReadAll(env.WorkFile("65001.NDX"));
+    QVERIFY(QFile::remove(env.WorkFile("Attach.Rvl")));
+    QVERIFY(QDir().mkpath(env.WorkFile("Attach.Rvl")));
+
+    const ControlMessageResult result = SendControlMessage(env.App, env.Session->State(), "DROP", 12, kNow);
+    QCOMPARE(result.Status, ControlMessageStatus::WriteError);
+    QVERIFY2(result.Error.contains("Attach.Rvl"), qPrintable(result.Error));
+    QCOMPARE(ReadAll(env.WorkFile("FIXTURE.TMP")), replies);
+    QCOMPARE(ReadAll(env.WorkFile("65001.NDX")), index);
     QCOMPARE(env.App.Run.ReplyCount, 1);
     QCOMPARE(Replies(env)->Count, 1);
 }

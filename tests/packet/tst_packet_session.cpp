@@ -83,6 +83,16 @@ QDateTime Stamp(int minutes) {
     return QDateTime(QDate(2025, 3, 4), QTime(12, 0)).addSecs(qint64(minutes) * 60);
 }
 
+// The Basic packet packed into QwkDir as FIXTURE.QWK, dated time when one is given; its path, or
+// empty when it could not be made.
+QString MakeBasicPacket(SessionEnv &env, const QDateTime &time = {}) {
+    PacketFixture f = Basic();
+    const QString packet = env.MakePacket(f, "FIXTURE.QWK");
+    if (packet.isEmpty() || (time.isValid() && !SetTime(packet, time)))
+        return {};
+    return packet;
+}
+
 // The open reply file a packet of BBS ALPHA kept from the last run holds.
 QByteArray AlphaReplies() {
     return ReplyIdBlock("ALPHA") + ReplyBytes(0, "alpha reply", 1);
@@ -135,6 +145,7 @@ private Q_SLOTS:
     void missingPacketFileRemovesBrokenPacket_data();
     void missingPacketFileRemovesBrokenPacket();
     void failedOpenKeepsReplyFiles();
+    void keptReplyIndexDoesNotStopIndexBuilding();
     void refusesUnusableBbsId_data();
     void refusesUnusableBbsId();
     void acceptsTrimmedBbsId();
@@ -277,8 +288,7 @@ void TestPacketSession::welcomeShownWhenAsked() {
     QFETCH(bool, show);
     SessionEnv env;
     env.App.Cfg.ShowBBSWelcome = show;
-    PacketFixture f = Basic();
-    env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
+    env.Ui.Packets << MakeBasicPacket(env);
     QVERIFY(env.Session->OpenPacket());
     QCOMPARE(env.Ui.Called("ShowWelcome"), show);
 }
@@ -379,9 +389,8 @@ void TestPacketSession::readMarkFileFollowsPacketDate() {
     QFETCH(bool, kept);
 
     SessionEnv env;
-    PacketFixture f = Basic();
-    const QString packet = env.MakePacket(f, "FIXTURE.QWK");
-    QVERIFY(SetTime(packet, Stamp(0)));
+    const QString packet = MakeBasicPacket(env, Stamp(0));
+    QVERIFY(!packet.isEmpty());
     const QString marks = env.ProgramDir() + "/Sav/FIXTURE.QWK";
     if (marksMinutes >= 0) {
         QVERIFY(WriteAll(marks, QByteArray(10, '\0')));
@@ -461,9 +470,8 @@ void TestPacketSession::olderReplyPacketPrompts() {
     QFETCH(bool, repRemains);
 
     SessionEnv env;
-    PacketFixture f = Basic();
-    const QString packet = env.MakePacket(f, "FIXTURE.QWK");
-    QVERIFY(SetTime(packet, Stamp(0)));
+    const QString packet = MakeBasicPacket(env, Stamp(0));
+    QVERIFY(!packet.isEmpty());
     const QString rep = env.RepDir() + "/FIXTURE.REP";
     QVERIFY(WriteAll(rep, "old replies"));
     QVERIFY(SetTime(rep, Stamp(repMinutes)));
@@ -556,8 +564,7 @@ void TestPacketSession::textFileFlags() {
 
 void TestPacketSession::closeWritesReplyPacket() {
     SessionEnv env;
-    PacketFixture f = Basic();
-    env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
+    env.Ui.Packets << MakeBasicPacket(env);
     QVERIFY(env.Session->OpenPacket());
     env.StoreReply(0, "First reply\nwith two lines");
     env.StoreReply(7, "Deleted reply", false);
@@ -578,9 +585,8 @@ void TestPacketSession::closeWritesReplyPacket() {
 
 void TestPacketSession::failingPackerKeepsReplies() {
     SessionEnv env;
-    PacketFixture f = Basic();
-    const QString packet = env.MakePacket(f, "FIXTURE.QWK");
-    QVERIFY(SetTime(packet, Stamp(0)));
+    const QString packet = MakeBasicPacket(env, Stamp(0));
+    QVERIFY(!packet.isEmpty());
     const QString rep = env.RepDir() + "/FIXTURE.REP";
     QVERIFY(WriteAll(rep, "the reply packet from before"));
     QVERIFY(SetTime(rep, Stamp(5)));
@@ -624,8 +630,7 @@ void TestPacketSession::failingPackerKeepsReplies() {
 
 void TestPacketSession::saveRepliesPacksAndReopens() {
     SessionEnv env;
-    PacketFixture f = Basic();
-    env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
+    env.Ui.Packets << MakeBasicPacket(env);
     QVERIFY(env.Session->OpenPacket());
     QVERIFY(!env.Session->SaveReplies()); // nothing to save
     QVERIFY(!QFileInfo::exists(env.RepDir() + "/FIXTURE.REP"));
@@ -652,8 +657,7 @@ void TestPacketSession::saveRepliesPacksAndReopens() {
 
 void TestPacketSession::keptPacketReopensWithItsReplies() {
     SessionEnv env;
-    PacketFixture f = Basic();
-    const QString packet = env.MakePacket(f, "FIXTURE.QWK");
+    const QString packet = MakeBasicPacket(env);
     env.Ui.Packets << packet;
     QVERIFY(env.Session->OpenPacket());
     env.StoreReply(7, "Written before the exit");
@@ -760,6 +764,32 @@ void TestPacketSession::failedOpenKeepsReplyFiles() {
     QCOMPARE(env.WorkFiles(), (QStringList{"4711.ATT", "ATTACH.RVL", "FIXTURE.TMP"}));
     QCOMPARE(ReadAll(env.WorkFile("FIXTURE.TMP")), replies);
     QVERIFY(QFileInfo::exists(env.WorkFile("Attach/4711.ATT")));
+}
+
+void TestPacketSession::keptReplyIndexDoesNotStopIndexBuilding() {
+    SessionEnv env;
+    // An open that fails keeps the replies of a packet taken up before, with their index.
+    PacketFixture broken = Basic();
+    broken.WithoutFile("MESSAGES.DAT");
+    env.KeepInWork(broken, env.QwkDir() + "/FIXTURE.QWK");
+    const QByteArray replies = ReplyIdBlock("FIXTURE") + ReplyBytes(0, "Precious", 1);
+    QVERIFY(WriteAll(env.WorkFile("FIXTURE.TMP"), replies));
+    QVERIFY(WriteAll(env.WorkFile("65001.NDX"), WriteNdx({2})));
+    QVERIFY(!env.Session->OpenPacket());
+    env.Prompter.Clear();
+
+    // The next packet of that BBS comes without index files: they are built, the replies taken up.
+    PacketFixture f = Basic();
+    f.WithoutIndexes();
+    env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
+    QVERIFY(env.Session->OpenPacket());
+    QVERIFY2(env.Prompter.Boxes().empty(), qPrintable(BoxesText(env.Prompter)));
+    QCOMPARE(Describe(Table(*env.Session)),
+             "Main Board/0/1 Seven/7/2 Thousand Seve/1007/1 " + PseudoTail(2, 1));
+    QCOMPARE(env.App.Run.ReplyCount, 1);
+    QCOMPARE(ReadAll(env.WorkFile("65001.NDX")), WriteNdx({2}));
+    env.Session->ClosePacket();
+    QCOMPARE(RepMessages(env.RepDir() + "/FIXTURE.REP", "FIXTURE.MSG", env.Temp.filePath("r")), replies);
 }
 
 void TestPacketSession::refusesUnusableBbsId_data() {
@@ -956,8 +986,11 @@ void TestPacketSession::unusableArchiveIsReported() {
     QCOMPARE(box.caption, kErrorCaption);
     QCOMPARE(box.icon, PromptIcon::Stop);
     if (message == "unpack")
-        QVERIFY2(box.text.startsWith("The packet " + packet + " could not be unpacked.\r\n\r\n"),
-                 qPrintable(box.text));
+        QCOMPARE(box.text,
+                 "The packet " + packet +
+                     " could not be unpacked.\r\n\r\nNothing could be unpacked from it: it is not an "
+                     "archive, or none of the files in it is a plain file with a name of its own. The "
+                     "archiver program \"rvlunzip\" ended with error code 2.");
     else
         QCOMPARE(box.text, message);
     // Nothing landed in the work directory or beside it, and nothing is left for the next open.
@@ -998,9 +1031,8 @@ void TestPacketSession::replyPacketImport() {
 void TestPacketSession::replyPacketImportIgnoresUnsafeAttachmentNames() {
     SessionEnv env;
     env.App.Cfg.ImportRep = true;
-    PacketFixture f = Basic();
-    const QString packet = env.MakePacket(f, "FIXTURE.QWK");
-    QVERIFY(SetTime(packet, Stamp(0)));
+    const QString packet = MakeBasicPacket(env, Stamp(0));
+    QVERIFY(!packet.isEmpty());
     const QString parts = env.Temp.filePath("repparts");
     QVERIFY(WriteAll(parts + "/FIXTURE.MSG",
                      ReplyIdBlock("FIXTURE") + ReplyBytes(0, "one", 1) + ReplyBytes(0, "two", 2)));
@@ -1058,7 +1090,7 @@ void TestPacketSession::realPackets_data() {
                                  << "TESTBBS" << QByteArray();
     QTest::newRow("sample RAVLEN.QWK")
         << QStringLiteral(RAVLEN_BUILD_DATA "/RAVLEN.QWK") << "RAVLEN"
-        << QByteArray("Ravlen News/1/3 General Chat/2/4 Help Desk/3/2 Colour Corner/4/1 Quiet Corner/5/0 "
+        << QByteArray("Ravlen News/1/2 General Chat/2/4 Help Desk/3/2 Colour Corner/4/1 Quiet Corner/5/0 "
                       "Network Echo/1001/1 ") +
                PseudoTail(3);
 }

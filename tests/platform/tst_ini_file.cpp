@@ -1,5 +1,5 @@
 #include "platform/ini_file.h"
-#include "support/session_env.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,6 +10,11 @@
 bool PrepareFrameHome(const QString &home, const QByteArray &version = "1.42", bool exitFlag = true,
                       const QByteArray &extraIni = {});
 
-// Turns the event loop until done() holds; a condition that never comes true hangs the test, which the
-// test runner reports, rather than failing it on a guess at how long the machine needs.
+// Delivers what the program has posted or queued so far, and what that posts in turn, a few rounds
+// deep: enough for every chain of messages the windows send themselves.
+void DeliverPendingEvents();
+
+// For what a real timer brings: turns the event loop until done() holds; a condition that never comes true
+// hangs the test, which the test runner reports, rather than failing it on a guess at how long the machine
+// needs.
 void ServeEventsUntil(const std::function<bool()> &done);

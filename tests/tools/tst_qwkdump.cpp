@@ -25,7 +25,9 @@ struct DumpRun {
     QByteArray err;
 };
 
-QString Tool() { return QStringLiteral(RAVLEN_BIN_DIR "/qwkdump"); }
+QString Tool() {
+    return QStringLiteral(RAVLEN_BIN_DIR "/qwkdump");
+}
 
 // Runs qwkdump with its home and the user's directories pointed at home, which must stay empty.
 DumpRun RunDump(const QStringList &args, const QString &home) {
@@ -59,7 +61,8 @@ QMap<QString, QString> Snapshot(const QString &root) {
                        QString::number(info.lastModified().toMSecsSinceEpoch());
         if (info.isFile())
             line += QLatin1Char(' ') +
-                    QString::fromLatin1(QCryptographicHash::hash(ReadAll(info.filePath()), QCryptographicHash::Sha1).toHex());
+                    QString::fromLatin1(
+                        QCryptographicHash::hash(ReadAll(info.filePath()), QCryptographicHash::Sha1).toHex());
         entries.insert(base.relativeFilePath(info.filePath()), line);
     }
     return entries;
@@ -149,25 +152,36 @@ void TestQwkDump::dumpsRealPackets_data() {
     QTest::addColumn<QString>("conference"); // one conference line: number, name, count
     QTest::addColumn<QString>("message");    // the first message line
 
-    QTest::newRow("sample packet")
-        << "sample" << true
-        << QStringList{"Ravlen Demo BBS", "Offline City, Nowhere", "000-555-0142", "Ravlen Sysop", "1", "RAVLEN",
-                       "Demo User"}
-        << "2\tGeneral Chat\t4" << QString();
+    QTest::newRow("sample packet") << "sample" << true << QStringList{"Ravlen Demo BBS",
+                                                                      "Offline City, Nowhere",
+                                                                      "000-555-0142",
+                                                                      "Ravlen Sysop",
+                                                                      "1",
+                                                                      "RAVLEN",
+                                                                      "Demo User"}
+                                   << "2\tGeneral Chat\t4" << QString();
     QTest::newRow("vision3 directory")
         << "packets/vision3/VISION3" << false
         << QStringList{"ViSiON/3 BBS", "", "000-000-0000", "SysOp", "00000", "VISION3", "testuser"}
-        << "1\tGeneral\t2" << "1\t1\t2\t03-05-26\t10:00\tTestUser\tSysOp\tWelcome\t2";
-    QTest::newRow("vision3 archive")
-        << "archivers/VISION3.QWK" << true
-        << QStringList{"ViSiON/3 BBS", "", "000-000-0000", "SysOp", "00000", "VISION3", "testuser"}
-        << "65000\tPERSONAL\t1" << "1\t1\t2\t03-05-26\t10:00\tTestUser\tSysOp\tWelcome\t2";
+        << "1\tGeneral\t2"
+        << "1\t1\t2\t03-05-26\t10:00\tTestUser\tSysOp\tWelcome\t2";
+    QTest::newRow("vision3 archive") << "archivers/VISION3.QWK" << true
+                                     << QStringList{"ViSiON/3 BBS", "",        "000-000-0000", "SysOp",
+                                                    "00000",        "VISION3", "testuser"}
+                                     << "65000\tPERSONAL\t1"
+                                     << "1\t1\t2\t03-05-26\t10:00\tTestUser\tSysOp\tWelcome\t2";
     // Lower-case names, a status of '%', a left-justified number and CP437 in the BBS name.
     QTest::newRow("pcboard lower case")
         << "packets/pcboard15-icyboard" << false
-        << QStringList{QString::fromUtf8("\u00ab\u00ab PCBoard Professional Bulletin Board \u00bb\u00bb"), "", "",
-                       "Sysop, Sysop", "PCBOARD", "UNNAMED", "SYSOP"}
-        << "0\tMain Board\t1" << "0\t5\t2\t04-07-24\t10:59\tALL\tSYSOP\ttest\t2";
+        << QStringList{QString::fromUtf8("\u00ab\u00ab PCBoard Professional Bulletin Board \u00bb\u00bb"),
+                       "",
+                       "",
+                       "Sysop, Sysop",
+                       "PCBOARD",
+                       "UNNAMED",
+                       "SYSOP"}
+        << "0\tMain Board\t1"
+        << "0\t5\t2\t04-07-24\t10:59\tALL\tSYSOP\ttest\t2";
 }
 
 void TestQwkDump::dumpsRealPackets() {
@@ -256,6 +270,8 @@ void TestQwkDump::jsonLinesCarryTheSameFields() {
         QJsonObject object = doc.object();
         const QString type = object.take(QStringLiteral("type")).toString();
         QVERIFY2(keys.contains(type), jsonLines[i].constData());
+        // The keys come in the documented order, "type" first.
+        QVERIFY2(jsonLines[i].startsWith("{\"type\":\"" + type.toUtf8() + "\","), jsonLines[i].constData());
         QStringList wanted = keys[type];
         QStringList got = object.keys();
         std::sort(wanted.begin(), wanted.end());
@@ -266,7 +282,8 @@ void TestQwkDump::jsonLinesCarryTheSameFields() {
         for (qsizetype k = 0; k < keys[type].size(); ++k) {
             const QString &key = keys[type][k];
             const QJsonValue value = object.value(key);
-            const bool isNumber = numeric.contains(key) || (key == QLatin1String("number") && type != "message");
+            const bool isNumber =
+                numeric.contains(key) || (key == QLatin1String("number") && type != "message");
             QVERIFY2(!isNumber || value.isDouble(), qPrintable(key));
             const QString shown = value.isDouble() ? QString::number(value.toInteger()) : value.toString();
             QCOMPARE(shown, fields[k + 1]);
@@ -328,14 +345,19 @@ void TestQwkDump::escapesTextFieldsAndDecodesPcCharacters() {
     PacketFixture fixture;
     fixture.SetBbs("Caf\x82 BBS", "CAFE").SetUser("JOE");
     fixture.AddConference(7, "Tab\there");
-    fixture.AddMessage({.Conference = 7, .To = "JOE", .From = "A\\B", .Subject = "\xae" "Hi\x09there\xaf",
+    fixture.AddMessage({.Conference = 7,
+                        .To = "JOE",
+                        .From = "A\\B",
+                        .Subject = "\xae"
+                                   "Hi\x09there\xaf",
                         .Text = "one\ntwo\nthree\n"});
     const QString dir = fixture.WriteTemp();
     QVERIFY(!dir.isEmpty());
 
     const DumpRun text = RunDump({dir}, home.path());
     QCOMPARE(text.exitCode, 0);
-    QCOMPARE(LinesOf(text.out, QStringLiteral("control")).first().first(), QString::fromUtf8("Caf\u00e9 BBS"));
+    QCOMPARE(LinesOf(text.out, QStringLiteral("control")).first().first(),
+             QString::fromUtf8("Caf\u00e9 BBS"));
     QVERIFY(text.out.contains("conference\t0\t7\tTab\\there\t1\n"));
     QVERIFY2(text.out.contains("\tJOE\tA\\\\B\t\u00abHi\\tthere\u00bb\t3\n"), text.out.constData());
 
@@ -348,7 +370,8 @@ void TestQwkDump::escapesTextFieldsAndDecodesPcCharacters() {
             continue;
         seen = true;
         QCOMPARE(object.value(QStringLiteral("from")).toString(), QStringLiteral("A\\B"));
-        QCOMPARE(object.value(QStringLiteral("subject")).toString(), QString::fromUtf8("\u00abHi\tthere\u00bb"));
+        QCOMPARE(object.value(QStringLiteral("subject")).toString(),
+                 QString::fromUtf8("\u00abHi\tthere\u00bb"));
         QCOMPARE(object.value(QStringLiteral("number")).toInteger(), qint64(1));
     }
     QVERIFY(seen);
@@ -359,8 +382,8 @@ void TestQwkDump::leavesOutIndexRecordsThatNameNoMessage() {
     fixture.AddConference(1, "General");
     fixture.AddMessage({.Conference = 1, .To = "ALL", .From = "SYSOP", .Subject = "first"});
     fixture.AddMessage({.Conference = 1, .To = "ALL", .From = "SYSOP", .Subject = "second"});
-    fixture.AddIndexRecord(1, 1);     // the door's text block
-    fixture.AddIndexRecord(1, 9999);  // past the end of MESSAGES.DAT
+    fixture.AddIndexRecord(1, 1);    // the door's text block
+    fixture.AddIndexRecord(1, 9999); // past the end of MESSAGES.DAT
     const QString dir = fixture.WriteTemp();
     QVERIFY(!dir.isEmpty());
 
@@ -371,7 +394,8 @@ void TestQwkDump::leavesOutIndexRecordsThatNameNoMessage() {
     for (const QStringList &m : LinesOf(run.out, QStringLiteral("message")))
         subjects << m[7];
     QCOMPARE(subjects, (QStringList{"first", "second"}));
-    QVERIFY2(run.err.contains("001.NDX: record 3 names block 1") && run.err.contains("record 4 names block 9999"),
+    QVERIFY2(run.err.contains("001.NDX: record 3 names block 1") &&
+                 run.err.contains("record 4 names block 9999"),
              run.err.constData());
 }
 
@@ -384,9 +408,10 @@ void TestQwkDump::refusesWhatCannotBeRead_data() {
     QTest::newRow("missing path") << QStringList{"/nonexistent/NOPE.QWK"} << 1 << "NOPE.QWK: no such file";
     QTest::newRow("no MESSAGES.DAT") << QStringList{data + "/packets/synchronet-abutre2-partial"} << 1
                                      << "MESSAGES.DAT file not found...";
-    QTest::newRow("directory without CONTROL.DAT") << QStringList{data + "/archivers"} << 1
-                                                   << "CONTROL.DAT file not found...";
-    QTest::newRow("not an archive") << QStringList{data + "/archivers/README.md"} << 1 << "could not be unpacked";
+    QTest::newRow("directory without CONTROL.DAT")
+        << QStringList{data + "/archivers"} << 1 << "CONTROL.DAT file not found...";
+    QTest::newRow("not an archive") << QStringList{data + "/archivers/README.md"} << 1
+                                    << "could not be unpacked";
     QTest::newRow("no argument") << QStringList{} << 2 << "usage: qwkdump";
     QTest::newRow("json alone") << QStringList{"--json"} << 2 << "usage: qwkdump";
     QTest::newRow("two packets") << QStringList{"a.qwk", "b.qwk"} << 2 << "usage: qwkdump";
@@ -406,9 +431,10 @@ void TestQwkDump::refusesWhatCannotBeRead() {
 void TestQwkDump::explainsColumnsInHelp() {
     const DumpRun run = RunDump({QStringLiteral("--help")}, home.path());
     QCOMPARE(run.exitCode, 0);
-    for (const char *columns : {"control     bbs  city  phone  sysop  serial  bbsId  user",
-                                "conference  index  number  name  count",
-                                "message     conference  number  block  date  time  to  from  subject  lines"})
+    for (const char *columns :
+         {"control     bbs  city  phone  sysop  serial  bbsId  user",
+          "conference  index  number  name  count",
+          "message     conference  number  block  date  time  to  from  subject  lines"})
         QVERIFY2(run.out.contains(columns), columns);
 }
 
