@@ -1,6 +1,7 @@
 // BuildIndexes walks MESSAGES.DAT as a packet gives it: the walk must end, and every index record it
 // writes must name a header block inside the file.
 #include "fuzz_check.h"
+#include "fuzz_files.h"
 #include "packet/index_builder.h"
 #include "packet/ndx_record.h"
 #include "packet/qwk_header.h"
@@ -11,28 +12,13 @@
 #include <QTemporaryDir>
 #include <cstdint>
 
-namespace {
-
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static QTemporaryDir dir;
+    const QTemporaryDir &dir = EmptyScratchDir();
     Check(dir.isValid());
-    QDir work(dir.path());
-    for (const QString &name : work.entryList(QDir::Files))
-        work.remove(name);
+    const QDir work(dir.path());
 
     const QString messages = dir.filePath(QStringLiteral("MESSAGES.DAT"));
-    {
-        QFile file(messages);
-        Check(file.open(QIODevice::WriteOnly));
-        Check(file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size));
-    }
+    Check(WriteAll(messages, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))));
     const IndexBuildResult result = BuildIndexes(messages, "SYSOP");
     const qint64 blocks = qint64(size) / kBlockSize;
     Check(result.Started == (blocks >= 1));

@@ -2,6 +2,7 @@
 // did not end): rewriting it must keep exactly its active replies, renumbered, each with its line
 // of the attachment list, and stay inside the file whatever its headers say.
 #include "fuzz_check.h"
+#include "fuzz_files.h"
 #include "packet/messages_dat.h"
 #include "packet/qwk_header.h"
 #include "packet/reply_file.h"
@@ -16,24 +17,11 @@ namespace {
 
 const QString kBbsId = QStringLiteral("FUZZ");
 
-QByteArray ReadAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &path, const QByteArray &data) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static QTemporaryDir dir;
+    const QTemporaryDir &dir = EmptyScratchDir();
     Check(dir.isValid());
-    QDir work(dir.path());
-    for (const QString &name : work.entryList(QDir::Files))
-        work.remove(name);
 
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString tmp = dir.filePath(kBbsId + QStringLiteral(".TMP"));

@@ -113,6 +113,7 @@ private Q_SLOTS:
     void tickReachesEveryChild();
     void findReaderAnswersTheCurrentConference();
     void otherCommandsGoToTheActiveChild();
+    void windowMenuListsTheChildren();
     void helpCommandsOpenTheirPages_data();
     void helpCommandsOpenTheirPages();
     void windowCommandsPlayTheirSounds_data();
@@ -358,6 +359,37 @@ void TestFrameCommands::otherCommandsGoToTheActiveChild() {
     // A command whose window is not built yet reaches nobody.
     Frame->RunCommand(cm_Reply);
     QCOMPARE(child->Commands, QList<int>{cm_FindConference});
+}
+
+void TestFrameCommands::windowMenuListsTheChildren() {
+    Frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+    QMdiSubWindow *subs[2];
+    for (int i = 0; i < 2; ++i) {
+        auto *child = new RecordingChild(QStringLiteral("ReadMsg"));
+        child->setWindowTitle(QStringLiteral("Reader %1").arg(i + 1));
+        subs[i] = Frame->AddChild(child);
+        subs[i]->show();
+    }
+    Frame->MdiArea()->setActiveSubWindow(subs[0]);
+    QMenu *window = Frame->menuBar()->actions().at(7)->menu();
+    QVERIFY(window);
+    // Opened twice: the list is rebuilt, never appended to.
+    for (int pass = 0; pass < 2; ++pass) {
+        window->popup(QPoint(0, 0));
+        window->hide();
+    }
+    QStringList listed;
+    QAction *second = nullptr;
+    for (QAction *a : window->actions())
+        if (a->text().startsWith(u'&') && a->isCheckable()) {
+            listed << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+            if (a->text().endsWith(QLatin1String("Reader 2")))
+                second = a;
+        }
+    QCOMPARE(listed, (QStringList{"&1 Reader 1 *", "&2 Reader 2"}));
+    second->trigger();
+    QCOMPARE(Frame->MdiArea()->activeSubWindow(), subs[1]);
 }
 
 void TestFrameCommands::helpCommandsOpenTheirPages_data() {

@@ -30,6 +30,7 @@ class TestMainFrame : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void cleanup();
     void showsCaptionMenuAndStatusLine();
     void recoveryQuestion_data();
     void recoveryQuestion();
@@ -44,7 +45,13 @@ private Q_SLOTS:
     void notBuiltCommandsStayGreyed();
 
 private:
+    // The frame over the prepared home, shown and exposed when show is set.
+    void Start(bool show);
+
     std::unique_ptr<QTemporaryDir> Home;
+    std::unique_ptr<ScriptedPrompter> Prompter;
+    std::unique_ptr<AppState> State;
+    std::unique_ptr<TMainFrame> Frame;
 };
 
 void TestMainFrame::initTestCase() {
@@ -55,24 +62,35 @@ void TestMainFrame::initTestCase() {
 void TestMainFrame::init() {
     Home = std::make_unique<QTemporaryDir>();
     qputenv("RAVLEN_HOME", Home->path().toUtf8());
+    Prompter = std::make_unique<ScriptedPrompter>();
+}
+
+void TestMainFrame::cleanup() {
+    Frame.reset();
+    State.reset();
+    Prompter.reset();
+}
+
+void TestMainFrame::Start(bool show) {
+    State = std::make_unique<AppState>();
+    Frame = std::make_unique<TMainFrame>(*State, QStringList{});
+    if (show) {
+        Frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+    }
 }
 
 void TestMainFrame::showsCaptionMenuAndStatusLine() {
     QVERIFY(PrepareFrameHome(Home->path()));
-    ScriptedPrompter prompter;
-    AppState state;
-    TMainFrame frame(state, {});
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    QCOMPARE(frame.windowTitle(), QStringLiteral("Ravlen Reader"));
-    const QList<QAction *> tops = frame.menuBar()->actions();
+    Start(true);
+    QCOMPARE(Frame->windowTitle(), QStringLiteral("Ravlen Reader"));
+    const QList<QAction *> tops = Frame->menuBar()->actions();
     QVERIFY(tops.size() >= 8);
     QCOMPARE(tops.at(7)->text().remove('&'), QStringLiteral("Window"));
-    QVERIFY(frame.StatusLine()->isVisible());
-    QCOMPARE(frame.StatusLine()->height(), 20);
-    QCOMPARE(frame.CurrentAcceleratorTable(), QStringLiteral("RavlenCommands"));
-    QVERIFY(prompter.Boxes().empty());
-    frame.grab().save(Home->filePath("frame.png"));
+    QVERIFY(Frame->StatusLine()->isVisible());
+    QCOMPARE(Frame->StatusLine()->height(), 20);
+    QCOMPARE(Frame->CurrentAcceleratorTable(), QStringLiteral("RavlenCommands"));
+    QVERIFY(Prompter->Boxes().empty());
 }
 
 void TestMainFrame::recoveryQuestion_data() {
@@ -89,51 +107,43 @@ void TestMainFrame::recoveryQuestion() {
     QFETCH(bool, exitFlag);
     QFETCH(bool, asked);
     QVERIFY(PrepareFrameHome(Home->path(), version, exitFlag));
-    ScriptedPrompter prompter;
     if (asked)
-        prompter.Queue(PromptAnswer::No);
-    AppState state;
-    TMainFrame frame(state, {});
-    QCOMPARE(prompter.Unexpected(), 0);
-    QCOMPARE(int(prompter.Boxes().size()), asked ? 1 : 0);
+        Prompter->Queue(PromptAnswer::No);
+    Start(false);
+    QCOMPARE(Prompter->Unexpected(), 0);
+    QCOMPARE(int(Prompter->Boxes().size()), asked ? 1 : 0);
     if (asked) {
-        QCOMPARE(prompter.Boxes()[0].text, kRecoverQuestion);
-        QCOMPARE(prompter.Boxes()[0].caption, QStringLiteral("Error"));
-        QCOMPARE(prompter.Boxes()[0].buttons, PromptButtons::YesNo);
+        QCOMPARE(Prompter->Boxes()[0].text, kRecoverQuestion);
+        QCOMPARE(Prompter->Boxes()[0].caption, QStringLiteral("Error"));
+        QCOMPARE(Prompter->Boxes()[0].buttons, PromptButtons::YesNo);
     }
     // The flag is consumed at start, so only the next orderly exit writes it again.
     QVERIFY(!QFile::exists(Home->filePath("RvlExit.Rvl")));
 }
 
 void TestMainFrame::firstRunWritesBothSettingsFiles() {
-    ScriptedPrompter prompter;
-    AppState state;
-    TMainFrame frame(state, {});
+    Start(false);
     // No recovery question on the very first run: there was no settings version yet.
-    QVERIFY(prompter.Boxes().empty());
+    QVERIFY(Prompter->Boxes().empty());
     QCOMPARE(QFileInfo(Home->filePath("RAVLEN.CFG")).size(), qint64(CfgData::kRecordSize));
     const QByteArray ini = ReadAll(Home->filePath("RAVLEN.INI"));
     for (const QByteArray &line : {QByteArray("QwkPath="), QByteArray("RepPath="), QByteArray("WorkDir=")})
         QVERIFY2(ini.contains(line + Home->path().toUtf8() + "\r\n"), line.constData());
-    QCOMPARE(state.Data.UnpackCommand, QStringLiteral("Internal"));
-    QCOMPARE(state.Data.PackCommand, QStringLiteral("Internal"));
+    QCOMPARE(State->Data.UnpackCommand, QStringLiteral("Internal"));
+    QCOMPARE(State->Data.PackCommand, QStringLiteral("Internal"));
     // The packer's "Internal" stands for the internal zipper's template.
-    QCOMPARE(state.Run.PackCmd, QStringLiteral("Shrink %1 %2"));
-    QCOMPARE(state.Run.WorkPath, Home->path() + "/Work");
+    QCOMPARE(State->Run.PackCmd, QStringLiteral("Shrink %1 %2"));
+    QCOMPARE(State->Run.WorkPath, Home->path() + "/Work");
     // The shipped sample is copied into the packet directory and opened on the first paint.
-    QVERIFY(state.DemoPacketPending);
+    QVERIFY(State->DemoPacketPending);
     QCOMPARE(ReadAll(Home->filePath("RAVLEN.QWK")), ReadAll(QStringLiteral(RAVLEN_BUILD_DATA "/RAVLEN.QWK")));
 }
 
 void TestMainFrame::statusLineOffTakesNoSpace() {
     QVERIFY(PrepareFrameHome(Home->path(), "1.42", true, "UseStatusBar=No\r\n"));
-    ScriptedPrompter prompter;
-    AppState state;
-    TMainFrame frame(state, {});
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    QVERIFY(!frame.StatusLine()->isVisible());
-    QCOMPARE(frame.MdiArea()->geometry().bottom(), frame.centralWidget()->rect().bottom());
+    Start(true);
+    QVERIFY(!Frame->StatusLine()->isVisible());
+    QCOMPARE(Frame->MdiArea()->geometry().bottom(), Frame->centralWidget()->rect().bottom());
 }
 
 void TestMainFrame::resourceInfoInCaption_data() {
@@ -145,66 +155,54 @@ void TestMainFrame::resourceInfoInCaption_data() {
 void TestMainFrame::resourceInfoInCaption() {
     QFETCH(bool, on);
     QVERIFY(PrepareFrameHome(Home->path(), "1.42", true, on ? "ShowResourceInfo=Yes\r\n" : ""));
-    ScriptedPrompter prompter;
-    AppState state;
-    TMainFrame frame(state, {});
-    QVERIFY(frame.TickTimerRunning());
-    QVERIFY(!frame.ResourceTimerRunning());
-    frame.show();
+    Start(false);
+    QVERIFY(Frame->TickTimerRunning());
+    QVERIFY(!Frame->ResourceTimerRunning());
+    Frame->show();
     DeliverPendingEvents();
-    QVERIFY(frame.FirstPaintDone());
-    QCOMPARE(frame.ResourceTimerRunning(), on);
-    QCOMPARE(frame.windowTitle(), QStringLiteral("Ravlen Reader"));
+    QVERIFY(Frame->FirstPaintDone());
+    QCOMPARE(Frame->ResourceTimerRunning(), on);
+    QCOMPARE(Frame->windowTitle(), QStringLiteral("Ravlen Reader"));
     // Each tick replaces the figures after "---" instead of adding more.
-    frame.ShowResourceInfo();
-    frame.ShowResourceInfo();
+    Frame->ShowResourceInfo();
+    Frame->ShowResourceInfo();
     static const QRegularExpression caption(QStringLiteral("^Ravlen Reader --- fsr: \\d+% mem: \\d+K$"));
-    QVERIFY2(caption.match(frame.windowTitle()).hasMatch(), qPrintable(frame.windowTitle()));
+    QVERIFY2(caption.match(Frame->windowTitle()).hasMatch(), qPrintable(Frame->windowTitle()));
 }
 
 void TestMainFrame::menuHintAppearsOnStatusLine() {
     QVERIFY(PrepareFrameHome(Home->path()));
-    ScriptedPrompter prompter;
-    AppState state;
-    TMainFrame frame(state, {});
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    QAction *open = frame.Action(cm_OpenPacket);
+    Start(true);
+    QAction *open = Frame->Action(cm_OpenPacket);
     QVERIFY(open);
     open->hover();
     DeliverPendingEvents();
-    QCOMPARE(frame.StatusLine()->Hint().trimmed(), Resources::String(cm_OpenPacket));
-    QCOMPARE(frame.StatusLine()->Hint().size(), 128);
+    QCOMPARE(Frame->StatusLine()->Hint().trimmed(), Resources::String(cm_OpenPacket));
+    QCOMPARE(Frame->StatusLine()->Hint().size(), 128);
     // Over a submenu's own item there is no hint.
     QMenu *sort = nullptr;
-    for (QMenu *menu : frame.menuBar()->findChildren<QMenu *>())
+    for (QMenu *menu : Frame->menuBar()->findChildren<QMenu *>())
         if (menu->title().remove('&') == QLatin1String("Sort"))
             sort = menu;
     QVERIFY(sort);
     sort->menuAction()->hover();
     DeliverPendingEvents();
-    QVERIFY(frame.StatusLine()->Hint().isEmpty());
+    QVERIFY(Frame->StatusLine()->Hint().isEmpty());
     // A selection that names no item gives the general hint; a closed menu clears the line.
-    frame.MenuSelect(0, false, false);
+    Frame->MenuSelect(0, false, false);
     DeliverPendingEvents();
-    QCOMPARE(frame.StatusLine()->Hint().trimmed(), Resources::String(kGeneralHintId));
-    frame.MenuSelect(0, false, true);
+    QCOMPARE(Frame->StatusLine()->Hint().trimmed(), Resources::String(kGeneralHintId));
+    Frame->MenuSelect(0, false, true);
     DeliverPendingEvents();
-    QVERIFY(frame.StatusLine()->Hint().isEmpty());
+    QVERIFY(Frame->StatusLine()->Hint().isEmpty());
 }
 
 void TestMainFrame::exitWritesFlagAndSettings() {
     QVERIFY(PrepareFrameHome(Home->path(), "1.30", false));
     for (const char *name : {"scratch.tmp", "OLD.TMP", "keep.txt"})
         QVERIFY(WriteAll(Home->filePath(name), "x"));
-    ScriptedPrompter prompter;
-    {
-        AppState state;
-        TMainFrame frame(state, {});
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QVERIFY(frame.close());
-    }
+    Start(true);
+    QVERIFY(Frame->close());
     QCOMPARE(ReadAll(Home->filePath("RvlExit.Rvl")), QByteArray("Exit Ok\r\n"));
     QVERIFY(ReadAll(Home->filePath("RAVLEN.INI")).contains("\r\nVersion=1.42\r\n"));
     QVERIFY(!QDir(Home->filePath("Work")).exists());
@@ -215,57 +213,49 @@ void TestMainFrame::exitWritesFlagAndSettings() {
 
 void TestMainFrame::refusedCloseWritesNoExitFlag() {
     QVERIFY(PrepareFrameHome(Home->path()));
-    ScriptedPrompter prompter;
-    AppState state;
-    TMainFrame frame(state, {});
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    Start(true);
     // While a packet is being closed the frame refuses to go; a crash now must still be recovered.
-    state.Run.Closing = true;
-    QVERIFY(!frame.close());
-    QVERIFY(frame.isVisible());
+    State->Run.Closing = true;
+    QVERIFY(!Frame->close());
+    QVERIFY(Frame->isVisible());
     QVERIFY(!QFile::exists(Home->filePath("RvlExit.Rvl")));
-    state.Run.Closing = false;
-    QVERIFY(frame.close());
+    State->Run.Closing = false;
+    QVERIFY(Frame->close());
     QVERIFY(QFile::exists(Home->filePath("RvlExit.Rvl")));
 }
 
 void TestMainFrame::toggleInsertChangesStatusLine() {
     QVERIFY(PrepareFrameHome(Home->path()));
-    ScriptedPrompter prompter;
-    AppState state;
-    TMainFrame frame(state, {});
-    QCOMPARE(frame.StatusLine()->InsertText(), QStringLiteral("Insert"));
-    frame.RunCommand(cm_ToggleInsert);
-    QCOMPARE(state.Run.InsertMode, 0);
-    QCOMPARE(frame.StatusLine()->InsertText(), QStringLiteral("Overwrite"));
+    Start(false);
+    QCOMPARE(Frame->StatusLine()->InsertText(), QStringLiteral("Insert"));
+    Frame->RunCommand(cm_ToggleInsert);
+    QCOMPARE(State->Run.InsertMode, 0);
+    QCOMPARE(Frame->StatusLine()->InsertText(), QStringLiteral("Overwrite"));
 }
 
 void TestMainFrame::notBuiltCommandsStayGreyed() {
     QVERIFY(PrepareFrameHome(Home->path()));
-    ScriptedPrompter prompter;
-    AppState state;
-    TMainFrame frame(state, {});
-    frame.PacketFlags() = {true, true, true, true, true, true, true};
+    Start(false);
+    Frame->PacketFlags() = {true, true, true, true, true, true, true};
     QList<int> unbuilt;
     for (int id : Resources::NotBuiltYetIds())
-        if (frame.Action(id))
+        if (Frame->Action(id))
             unbuilt.append(id);
     QVERIFY(!unbuilt.isEmpty());
     for (int id : unbuilt)
-        frame.EnableCommand(id, true);
+        Frame->EnableCommand(id, true);
     for (CommandContext context : {CommandContext::Frame, CommandContext::ConfList, CommandContext::Reader,
                                    CommandContext::ReaderReplies, CommandContext::Editor,
                                    CommandContext::MessageList, CommandContext::Ansi}) {
-        frame.SetCommandContext(context);
-        frame.InitMenu();
+        Frame->SetCommandContext(context);
+        Frame->InitMenu();
         for (int id : unbuilt)
-            QVERIFY2(!frame.Action(id)->isEnabled(),
-                     qPrintable(QStringLiteral("%1 in %2").arg(id).arg(frame.CurrentAcceleratorTable())));
+            QVERIFY2(!Frame->Action(id)->isEnabled(),
+                     qPrintable(QStringLiteral("%1 in %2").arg(id).arg(Frame->CurrentAcceleratorTable())));
     }
     // A toolbar button of a command not built yet is greyed with its menu item.
-    QVERIFY(frame.ToolBar());
-    TToolButton *reply = frame.ToolBar()->ButtonFor(cm_Reply);
+    QVERIFY(Frame->ToolBar());
+    TToolButton *reply = Frame->ToolBar()->ButtonFor(cm_Reply);
     QVERIFY(reply);
     QVERIFY(Resources::NotBuiltYet(cm_Reply));
     QVERIFY(!reply->Enabled());

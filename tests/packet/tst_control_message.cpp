@@ -70,10 +70,10 @@ private Q_SLOTS:
     void attachmentOfLaterReplyStaysWithIt();
     void noControlNameWritesNothing();
     void unopenableReplyFileWritesNothing();
-    void unwritableIndexLeavesReplyFileAsItWas();
     void attachmentListKeepsOneLinePerReply_data();
     void attachmentListKeepsOneLinePerReply();
-    void unwritableAttachmentListLeavesReplyFileAsItWas();
+    void unwritableFileLeavesReplyFileAsItWas_data();
+    void unwritableFileLeavesReplyFileAsItWas();
 };
 
 void TestControlMessage::blocks_data() {
@@ -246,24 +246,6 @@ void TestControlMessage::unopenableReplyFileWritesNothing() {
     QCOMPARE(env.App.Run.ReplyCount, 0);
 }
 
-void TestControlMessage::unwritableIndexLeavesReplyFileAsItWas() {
-    SessionEnv env;
-    PacketFixture f = Packet("CONTROLNAME = QMAIL\r\n");
-    QVERIFY(OpenKept(env, f));
-    QVERIFY(SendControlMessage(env.App, env.Session->State(), "ADD", 12, kNow).Sent());
-    const QByteArray replies = ReadAll(env.WorkFile("FIXTURE.TMP"));
-    QVERIFY(QFile::remove(env.WorkFile("65001.NDX")));
-    QVERIFY(QDir().mkpath(env.WorkFile("65001.NDX")));
-
-    const ControlMessageResult result = SendControlMessage(env.App, env.Session->State(), "DROP", 12, kNow);
-    QCOMPARE(result.Status, ControlMessageStatus::WriteError);
-    QVERIFY2(result.Error.contains("65001.NDX"), qPrintable(result.Error));
-    QCOMPARE(ReadAll(env.WorkFile("FIXTURE.TMP")), replies);
-    QCOMPARE(ReadAll(env.WorkFile("Attach.Rvl")), QByteArray("\r\n"));
-    QCOMPARE(env.App.Run.ReplyCount, 1);
-    QCOMPARE(Replies(env)->Count, 1);
-}
-
 void TestControlMessage::attachmentListKeepsOneLinePerReply_data() {
     QTest::addColumn<int>("stored");      // replies stored before the request
     QTest::addColumn<QByteArray>("list"); // "Attach.Rvl" before the request; "-": none
@@ -296,21 +278,31 @@ void TestControlMessage::attachmentListKeepsOneLinePerReply() {
     QCOMPARE(env.App.Run.ReplyCount, stored + 1);
 }
 
-void TestControlMessage::unwritableAttachmentListLeavesReplyFileAsItWas() {
+void TestControlMessage::unwritableFileLeavesReplyFileAsItWas_data() {
+    QTest::addColumn<QString>("blocked"); // turned into a directory after the first request
+    QTest::newRow("reply index") << "65001.NDX";
+    QTest::newRow("attachment list") << "Attach.Rvl";
+}
+
+void TestControlMessage::unwritableFileLeavesReplyFileAsItWas() {
+    QFETCH(QString, blocked);
     SessionEnv env;
     PacketFixture f = Packet("CONTROLNAME = QMAIL\r\n");
     QVERIFY(OpenKept(env, f));
     QVERIFY(SendControlMessage(env.App, env.Session->State(), "ADD", 12, kNow).Sent());
     const QByteArray replies = ReadAll(env.WorkFile("FIXTURE.TMP"));
     const QByteArray index = ReadAll(env.WorkFile("65001.NDX"));
-    QVERIFY(QFile::remove(env.WorkFile("Attach.Rvl")));
-    QVERIFY(QDir().mkpath(env.WorkFile("Attach.Rvl")));
+    const QByteArray list = ReadAll(env.WorkFile("Attach.Rvl"));
+    QVERIFY(QFile::remove(env.WorkFile(blocked)));
+    QVERIFY(QDir().mkpath(env.WorkFile(blocked)));
 
     const ControlMessageResult result = SendControlMessage(env.App, env.Session->State(), "DROP", 12, kNow);
     QCOMPARE(result.Status, ControlMessageStatus::WriteError);
-    QVERIFY2(result.Error.contains("Attach.Rvl"), qPrintable(result.Error));
+    QVERIFY2(result.Error.contains(blocked), qPrintable(result.Error));
     QCOMPARE(ReadAll(env.WorkFile("FIXTURE.TMP")), replies);
-    QCOMPARE(ReadAll(env.WorkFile("65001.NDX")), index);
+    for (const QString &name : {QStringLiteral("65001.NDX"), QStringLiteral("Attach.Rvl")})
+        if (name != blocked)
+            QCOMPARE(ReadAll(env.WorkFile(name)), name == "Attach.Rvl" ? list : index);
     QCOMPARE(env.App.Run.ReplyCount, 1);
     QCOMPARE(Replies(env)->Count, 1);
 }
