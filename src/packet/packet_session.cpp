@@ -90,6 +90,9 @@ struct PacketSession::Impl {
     Prompter &Ask;
     PacketState Packet;
     QString ToolDir;
+    // The reply packet holds the replies of this reply file (imported at open, or packed since), so
+    // once every reply is deleted it must go too, or the deleted replies would still be sent.
+    bool ReplyPacketIsOurs = false;
 
     RunState &Run() { return App.Run; }
     QString Work(const QString &name) const { return PathNoCase(App.Run.WorkPath, name); }
@@ -221,7 +224,19 @@ struct PacketSession::Impl {
             App.Run.WorkPath + QLatin1Char('/') + App.Run.BbsId + QStringLiteral(".MSG"), ArchiverMode::Pack);
         if (!result.ok)
             TellPackingFailed(result);
+        else
+            ReplyPacketIsOurs = true;
         return result.ok;
+    }
+
+    // No replies are left: a reply packet made from them is withdrawn.
+    void WithdrawReplyPacket() {
+        if (!ReplyPacketIsOurs)
+            return;
+        const QString rep = FindFileNoCase(App.Run.RepDir, App.Run.BbsId + QStringLiteral(".REP"));
+        if (!rep.isEmpty())
+            QFile::remove(rep);
+        ReplyPacketIsOurs = false;
     }
 
     // Reports what went wrong rewriting the reply file; false when the replies must stay put.
@@ -497,6 +512,7 @@ bool PacketSession::Impl::OpenUnpacked() {
     // An open reply file left behind becomes the closed one; a reply packet is taken up only
     // when no reply file is there, so it never replaces newer replies.
     bool repImported = false;
+    ReplyPacketIsOurs = false;
     const QString tmp = Found(run.BbsId + QStringLiteral(".TMP"));
     const QString msgName = run.BbsId + QStringLiteral(".MSG");
     if (!tmp.isEmpty()) {
@@ -508,6 +524,7 @@ bool PacketSession::Impl::OpenUnpacked() {
         const QString repNow = FindFileNoCase(run.RepDir, run.BbsId + QStringLiteral(".REP"));
         if (!repNow.isEmpty())
             repImported = UnpackReplyPacket(repNow);
+        ReplyPacketIsOurs = repImported;
     }
 
     Ui.RestoreIfMinimized();
@@ -671,6 +688,9 @@ void PacketSession::ClosePacket() {
     // keeping the packet does.
     if (!keep && run.ReplyCount > 0 && !d->PackReplies())
         keep = true;
+    if (!keep && run.ReplyCount == 0)
+        d->WithdrawReplyPacket();
+    d->ReplyPacketIsOurs = false;
 
     d->SaveReadMarks();
     d->Ui.SetCommandContext(CommandContext::Frame);
@@ -715,8 +735,10 @@ bool PacketSession::SaveReplies() {
     bool packed = false;
     if (rewritten && run.ReplyCount > 0)
         packed = d->PackReplies();
-    else if (rewritten)
+    else if (rewritten) {
         PlayEventSound(app, snd_Packer);
+        d->WithdrawReplyPacket();
+    }
 
     const ReplyFileResult reopened = OpenReplyFile(app, d->Packet);
     if (!reopened.Ok) {

@@ -5,6 +5,7 @@
 #include "packet/ndx_record.h"
 #include "packet/packet_files.h"
 #include "packet/packet_session.h"
+#include "packet/qwk_header.h"
 #include "packet/reply_file.h"
 #include "packet/reply_session.h"
 #include "platform/code_page.h"
@@ -140,6 +141,7 @@ private Q_SLOTS:
     void closeWritesReplyPacket();
     void failingPackerKeepsReplies();
     void saveRepliesPacksAndReopens();
+    void deletingEveryReplyWithdrawsItsReplyPacket();
     void keptPacketReopensWithItsReplies();
     void openingAnotherAsksAndClosesFirst();
     void missingPacketFileRemovesBrokenPacket_data();
@@ -626,6 +628,26 @@ void TestPacketSession::failingPackerKeepsReplies() {
     QCOMPARE(RepMessages(rep, "FIXTURE.MSG", env.Temp.filePath("rep-out")),
              ReplyIdBlock("FIXTURE") + ReplyBytes(0, "Keep me", 1) + ReplyBytes(7, "And me", 2));
     QCOMPARE(env.WorkFiles(), QStringList());
+}
+
+void TestPacketSession::deletingEveryReplyWithdrawsItsReplyPacket() {
+    SessionEnv env;
+    env.Ui.Packets << MakeBasicPacket(env);
+    QVERIFY(env.Session->OpenPacket());
+    env.StoreReply(0, "Soon deleted");
+    QVERIFY(env.Session->SaveReplies());
+    const QString rep = env.RepDir() + "/FIXTURE.REP";
+    QVERIFY(QFileInfo::exists(rep));
+    // The user deletes the only reply: its header block follows the BBS-id block.
+    {
+        QFile tmp(env.WorkFile("FIXTURE.TMP"));
+        QVERIFY(tmp.open(QIODevice::ReadWrite));
+        QVERIFY(tmp.seek(128 + QwkHeader::kActiveOffset));
+        QCOMPARE(tmp.write("\xE2", 1), qint64(1));
+    }
+    env.Session->ClosePacket();
+    QVERIFY2(env.Prompter.Boxes().empty(), qPrintable(BoxesText(env.Prompter)));
+    QVERIFY(!QFileInfo::exists(rep));
 }
 
 void TestPacketSession::saveRepliesPacksAndReopens() {

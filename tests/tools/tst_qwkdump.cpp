@@ -280,7 +280,7 @@ void TestQwkDump::jsonLinesCarryTheSameFields() {
         const QStringList fields = QString::fromUtf8(textLines[i]).split(QLatin1Char('\t'));
         QCOMPARE(fields.first(), type);
         for (qsizetype k = 0; k < keys[type].size(); ++k) {
-            const QString &key = keys[type][k];
+            const QString key = keys[type][k];
             const QJsonValue value = object.value(key);
             const bool isNumber =
                 numeric.contains(key) || (key == QLatin1String("number") && type != "message");
