@@ -24,6 +24,8 @@ void PutWord(char *out, int offset, quint16 value) {
     out[offset + 1] = char(value >> 8);
 }
 
+} // namespace
+
 int ReadTwoDigits(QByteArrayView text, int offset) {
     const char hi = text[offset];
     const char lo = text[offset + 1];
@@ -31,8 +33,6 @@ int ReadTwoDigits(QByteArrayView text, int offset) {
         return -1;
     return (hi - '0') * 10 + (lo - '0');
 }
-
-} // namespace
 
 QwkHeader QwkHeader::FromBytes(QByteArrayView block) {
     QByteArray padded = block.first(qMin(block.size(), qsizetype(kBlockSize))).toByteArray();

@@ -113,3 +113,6 @@ QByteArray FormatHeaderTime(QTime time);
 QDate ParseHeaderDate(QByteArrayView field);
 // Reads "hh:mm".
 QTime ParseHeaderTime(QByteArrayView field);
+
+// The number of the two decimal digits at offset (which must lie inside text), or -1.
+int ReadTwoDigits(QByteArrayView text, int offset);

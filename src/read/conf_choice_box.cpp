@@ -88,13 +88,8 @@ void TConfChoiceBox::keyPressEvent(QKeyEvent *event) {
 }
 
 void TConfChoiceBox::TypeAheadFind(const QString &typed) {
-    Items->SetSearchText(typed);
-    QString text = Items->SearchText();
-    if (TFindConfDialog::Run(this, text)) {
-        Items->SetSearchText(text);
-        const int row = Items->FindFirst(Items->SearchText());
-        if (row >= 0)
-            SelectMatch(row);
-    }
+    const int row = TypeAheadSearch(this, *Items, typed);
+    if (row >= 0)
+        SelectMatch(row);
     setFocus();
 }

@@ -1,4 +1,5 @@
 #include "read/find_conf_dialog.h"
+#include "read/find_list_model.h"
 
 #include "platform/prompt.h"
 #include "res/resource_ui.h"
@@ -80,4 +81,13 @@ QString TypeAheadText(const QKeyEvent *event) {
 
 void ShowTextNotFound() {
     CurrentPrompter().Ask("Text Search", "Text not found", PromptIcon::Information, PromptButtons::Ok);
+}
+
+int TypeAheadSearch(QWidget *control, FindListModel &items, const QString &typed) {
+    items.SetSearchText(typed);
+    QString text = items.SearchText();
+    if (!TFindConfDialog::Run(control, text))
+        return -1;
+    items.SetSearchText(text);
+    return items.FindFirst(items.SearchText());
 }

@@ -28,3 +28,8 @@ QString TypeAheadText(const QKeyEvent *event);
 
 // The information box a failed search shows.
 void ShowTextNotFound();
+
+class FindListModel;
+// Type-ahead: the typed text becomes the search text and opens the dialog over control; on OK the
+// search runs from the first item. Returns the matching row, or -1 (also when cancelled).
+int TypeAheadSearch(QWidget *control, FindListModel &items, const QString &typed);

@@ -2,6 +2,7 @@
 
 #include "packet/conf_table.h"
 #include "packet/ndx_record.h"
+#include "packet/qwk_header.h"
 #include "platform/file_lookup.h"
 #include "read/message_access.h"
 #include "read/read_marks.h"
@@ -89,14 +90,6 @@ std::optional<qint32> Decimal(QByteArrayView text) {
     if (value > std::numeric_limits<qint32>::max() || value < std::numeric_limits<qint32>::min())
         return std::nullopt;
     return qint32(value);
-}
-
-int TwoDigits(QByteArrayView text, int at) {
-    const char hi = text[at];
-    const char lo = text[at + 1];
-    if (hi < '0' || hi > '9' || lo < '0' || lo > '9')
-        return -1;
-    return (hi - '0') * 10 + (lo - '0');
 }
 
 QByteArrayView Field(const char *block, int offset, int size) {
@@ -336,9 +329,9 @@ qint32 HeaderDateCount(QByteArrayView date) {
     constexpr int kDateLength = 8;
     if (text.size() != kDateLength || (text[2] != '-' && text[2] != '/') || text[5] != text[2])
         return -1;
-    const int month = TwoDigits(text, 0);
-    const int day = TwoDigits(text, 3);
-    const int yy = TwoDigits(text, 6);
+    const int month = ReadTwoDigits(text, 0);
+    const int day = ReadTwoDigits(text, 3);
+    const int yy = ReadTwoDigits(text, 6);
     if (month < 0 || day < 0 || yy < 0)
         return -1;
     const QDate parsed(kBaseYear + yy, month, day);
@@ -350,8 +343,8 @@ qint32 HeaderTimeCount(QByteArrayView time) {
     constexpr int kTimeLength = 5;
     if (text.size() != kTimeLength || text[2] != ':')
         return -1;
-    const int hour = TwoDigits(text, 0);
-    const int minute = TwoDigits(text, 3);
+    const int hour = ReadTwoDigits(text, 0);
+    const int minute = ReadTwoDigits(text, 3);
     if (hour < 0 || hour > 23 || minute < 0 || minute >= kMinutesPerHour)
         return -1;
     return hour * kMinutesPerHour + minute;

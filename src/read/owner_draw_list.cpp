@@ -105,13 +105,8 @@ void TOwnerDrawList::keyPressEvent(QKeyEvent *event) {
 }
 
 void TOwnerDrawList::TypeAhead(const QString &typed) {
-    Items->SetSearchText(typed);
-    QString text = Items->SearchText();
-    if (TFindConfDialog::Run(this, text)) {
-        Items->SetSearchText(text);
-        const int row = Items->FindFirst(Items->SearchText());
-        if (row >= 0)
-            SelectRow(row);
-    }
+    const int row = TypeAheadSearch(this, *Items, typed);
+    if (row >= 0)
+        SelectRow(row);
     setFocus();
 }
