@@ -28,6 +28,9 @@ namespace {
 
 const QString kCaption = QStringLiteral("Ravlen Reader");
 const QString kErrorCaption = QStringLiteral("Error");
+// Shown when the reply index "65001.NDX" cannot be written.
+const QString kLockedIndexText =
+    QStringLiteral("There is  a lock on a file that should not be locked.  You should re-start your system");
 const QString kControlDat = QStringLiteral("CONTROL.DAT");
 const QString kMessagesDat = QStringLiteral("MESSAGES.DAT");
 const QString kDoorId = QStringLiteral("DOOR.ID");
@@ -378,11 +381,7 @@ void PacketSession::Impl::TakeUpReplyFile(bool repImported) {
             Tell(kErrorCaption, takeUp.Open.Error, PromptIcon::Stop);
         } else {
             if (!takeUp.IndexWritten)
-                Tell(kErrorCaption,
-                     QStringLiteral(
-                         "There is  a lock on a file that should not be locked.  You should re-start "
-                         "your system"),
-                     PromptIcon::Exclamation);
+                Tell(kErrorCaption, kLockedIndexText, PromptIcon::Exclamation);
             run.ReplyCount = takeUp.Replies;
             for (const ReplyAttachment &a : takeUp.Attachments)
                 Ui.AddReplyAttachment(a.Reply, a.StoredName, a.FileName);
@@ -618,9 +617,10 @@ bool PacketSession::OpenPacket() {
     PruneReadMarks(ReadMarkDir(app.ProgramDir), run.QwkDir);
 
     if (KeptPacketWaiting()) {
+        // Without its note the kept packet is known by its control file, never by the name of a
+        // packet opened before it, whose read marks it would otherwise load and overwrite.
         const QString saved = d->ReadSaveInfo();
-        if (!saved.isEmpty())
-            run.PacketPath = saved;
+        run.PacketPath = saved.isEmpty() ? d->Found(kControlDat) : saved;
     } else {
         run.TempPath = run.QwkDir;
         QString packet;
@@ -746,11 +746,7 @@ bool PacketSession::SaveReplies() {
     } else {
         const int count = RebuildOpenReplyIndex(app, d->Packet);
         if (count < 0)
-            d->Tell(
-                kErrorCaption,
-                QStringLiteral("There is  a lock on a file that should not be locked.  You should re-start "
-                               "your system"),
-                PromptIcon::Exclamation);
+            d->Tell(kErrorCaption, kLockedIndexText, PromptIcon::Exclamation);
         else
             run.ReplyCount = count;
     }

@@ -143,6 +143,7 @@ private Q_SLOTS:
     void saveRepliesPacksAndReopens();
     void deletingEveryReplyWithdrawsItsReplyPacket();
     void keptPacketReopensWithItsReplies();
+    void keptPacketWithoutNoteKeepsOtherPacketsMarks();
     void openingAnotherAsksAndClosesFirst();
     void missingPacketFileRemovesBrokenPacket_data();
     void missingPacketFileRemovesBrokenPacket();
@@ -675,6 +676,23 @@ void TestPacketSession::saveRepliesPacksAndReopens() {
     QCOMPARE(RepMessages(rep, "FIXTURE.MSG", env.Temp.filePath("b")),
              ReplyIdBlock("FIXTURE") + ReplyBytes(7, "Stays", 1) + ReplyBytes(0, "Later", 2));
     QVERIFY2(env.Prompter.Boxes().empty(), qPrintable(BoxesText(env.Prompter)));
+}
+
+void TestPacketSession::keptPacketWithoutNoteKeepsOtherPacketsMarks() {
+    SessionEnv env;
+    const QString packet = MakeBasicPacket(env);
+    env.Ui.Packets << packet;
+    QVERIFY(env.Session->OpenPacket());
+    env.Session->KeepPacketForNextRun();
+    QVERIFY(QFile::remove(env.WorkFile("SaveInfo.RVL")));
+    // A packet opened earlier in the run is still named in RunState.
+    const QString earlier = env.QwkDir() + "/EARLIER.QWK";
+    env.App.Run.PacketPath = earlier;
+    env.Ui.ReadMarkLoads.clear();
+    QVERIFY(env.Session->OpenPacket());
+    QVERIFY(env.App.Run.PacketPath != earlier);
+    QCOMPARE(env.Ui.ReadMarkLoads.size(), 1);
+    QVERIFY2(!env.Ui.ReadMarkLoads[0].contains("EARLIER.QWK"), qPrintable(env.Ui.ReadMarkLoads[0]));
 }
 
 void TestPacketSession::keptPacketReopensWithItsReplies() {
