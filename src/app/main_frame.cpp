@@ -255,12 +255,12 @@ void TMainFrame::ShowResourceInfo() {
     if (cut >= 0)
         caption = caption.left(cut);
     caption = caption.trimmed();
-    caption += QStringLiteral(" --- fsr: %1% mem: %2K").arg(FreeMemoryPercent()).arg(FreeMemoryKb());
+    const FreeMemoryInfo memory = FreeMemory();
+    caption += QStringLiteral(" --- fsr: %1% mem: %2K").arg(memory.Percent).arg(memory.Kb);
     setWindowTitle(caption);
 }
 
 void TMainFrame::EnableCommand(int id, bool on) {
-    Wanted[id] = on;
     QAction *action = Actions.value(id);
     if (!action)
         return;

@@ -117,7 +117,6 @@ private:
     TToolBar *Toolbar = nullptr;
     QMenu *WindowMenu = nullptr;
     QHash<int, QAction *> Actions;
-    QHash<int, bool> Wanted; // enable state asked for, before the not-built-yet rule
     CommandContext Context = CommandContext::Frame;
     QString AccelTableName;
     PacketFileFlags Flags;

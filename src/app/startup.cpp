@@ -112,11 +112,11 @@ void DeleteTmpFiles(const QString &programDir) {
         QFile::remove(programDir + QLatin1Char('/') + name);
 }
 
-qint64 FreeMemoryKb() { return MemInfo().first; }
-
-int FreeMemoryPercent() {
+FreeMemoryInfo FreeMemory() {
     const auto [avail, total] = MemInfo();
-    if (total <= 0)
-        return 0;
-    return int(qBound(qint64(0), avail * 100 / total, qint64(100)));
+    FreeMemoryInfo info;
+    info.Kb = avail;
+    if (total > 0)
+        info.Percent = int(qBound(qint64(0), avail * 100 / total, qint64(100)));
+    return info;
 }

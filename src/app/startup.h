@@ -24,6 +24,11 @@ bool CheckWorkDirectory(const AppState &state, Prompter &prompter);
 // Removes the program directory's scratch files at exit.
 void DeleteTmpFiles(const QString &programDir);
 
-// Free memory of the machine in kilobytes, and as a percentage of all memory.
-qint64 FreeMemoryKb();
-int FreeMemoryPercent();
+// Free memory of the machine in kilobytes, and as a percentage of all memory, from one reading.
+struct FreeMemoryInfo {
+    qint64 Kb = 0;
+    int Percent = 0;
+};
+FreeMemoryInfo FreeMemory();
+inline qint64 FreeMemoryKb() { return FreeMemory().Kb; }
+inline int FreeMemoryPercent() { return FreeMemory().Percent; }
