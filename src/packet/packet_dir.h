@@ -3,5 +3,11 @@
 
 // Deletes every file of `dir` (not its subdirectories), but only when the directory holds a
 // CONTROL.DAT (any case): a directory without one is not a packet directory and is left alone.
-// Returns whether the directory was cleared and every file went.
+// Files go by their names on disk, so one whose name is not valid in the locale's encoding goes
+// too. Returns whether the directory was cleared and every file went.
 bool ClearPacketDir(const QString &dir);
+
+// Removes `dir` and everything under it by the names on disk, whatever their bytes; links are
+// removed, never followed, and directories an unpacker left without write or search permission
+// are opened up first. Returns whether `dir` is gone (true when it did not exist).
+bool RemoveDirTree(const QString &dir);

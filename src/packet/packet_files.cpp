@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 kCopyPiece = 2048;
@@ -27,18 +29,35 @@ bool SameFile(const QString &a, const QString &b) {
     return ia.exists() && ib.exists() && ia.canonicalFilePath() == ib.canonicalFilePath();
 }
 
+// The regular files of dir (no links), by names that Qt can open again; one read of the directory.
 QStringList PlainFiles(const QString &dir) {
     QStringList names;
-    const QFileInfoList entries =
-        QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &info : entries)
-        if (!info.isSymLink() && info.isFile())
-            names << info.fileName();
+    for (const RawDirEntry &entry : ReadRawEntries(dir)) {
+        const QString name = RoundTripName(entry.Bytes);
+        if (!name.isEmpty() && IsRegularEntry(dir, entry))
+            names << name;
+    }
     return names;
 }
 
 bool EqualsNoCase(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Makes room for a file of another case: every file spelt so in dir goes; false, with nothing
+// removed, when one of the spellings is a directory.
+bool RemoveSpellings(const QString &dir, const QStringList &spellings, NoCaseDir &table) {
+    for (const QString &name : spellings)
+        if (QFileInfo(dir + QLatin1Char('/') + name).isDir())
+            return false;
+    bool all = true;
+    for (const QString &name : spellings) {
+        if (QFile::remove(dir + QLatin1Char('/') + name))
+            table.Removed(name);
+        else if (QFileInfo::exists(dir + QLatin1Char('/') + name))
+            all = false;
+    }
+    return all;
 }
 
 } // namespace
@@ -105,9 +124,10 @@ bool CheckReadMarkDate(const QString &readMarkFile, const QString &packetFile) {
 }
 
 void PruneReadMarks(const QString &readMarkDir, const QString &qwkDir) {
+    const NoCaseDir packets(qwkDir);
     for (const QString &name : PlainFiles(readMarkDir)) {
         const QString marks = readMarkDir + QLatin1Char('/') + name;
-        const QString packet = FindFileNoCase(qwkDir, name);
+        const QString packet = packets.Find(name);
         if (packet.isEmpty() || !QFileInfo(packet).isFile() ||
             FileTimeSeconds(packet) != FileTimeSeconds(marks))
             QFile::remove(marks);
@@ -140,33 +160,67 @@ QStringList ReplyAttachmentNames(const QString &workDir) {
     return names;
 }
 
+bool IsProgramListName(const QString &name) {
+    return EqualsNoCase(name, NdxFileName(kSearchConference)) ||
+           EqualsNoCase(name, NdxFileName(kTaggedConference));
+}
+
 void RemovePacketKeepingReplies(const QString &workDir) {
     QSet<QString> keep;
     for (const QString &name : ReplyAttachmentNames(workDir))
         keep.insert(name.toUpper());
-    for (const QString &name : PlainFiles(workDir)) {
+    const QByteArray dirBytes = QFile::encodeName(workDir) + '/';
+    for (const RawDirEntry &entry : ReadRawEntries(workDir)) {
+        if (!IsRegularEntry(workDir, entry))
+            continue;
+        // A name Qt cannot open again is no reply of this program's, and must not outlive the packet.
+        const QString name = RoundTripName(entry.Bytes);
         // The reply index is made again from the reply file when the replies are taken up; left
         // alone it would pass for an index file of the next packet, which then gets none built.
         const bool replyIndex = EqualsNoCase(name, kReplyNdxName);
-        if (!replyIndex && (IsReplyFileName(name, QString()) || keep.contains(name.toUpper())))
+        if (!name.isEmpty() && !replyIndex &&
+            (IsReplyFileName(name, QString()) || keep.contains(name.toUpper())))
             continue;
-        QFile::remove(workDir + QLatin1Char('/') + name);
+        ::unlink((dirBytes + entry.Bytes).constData());
     }
+}
+
+QStringList FilesNamedAlike(const QString &dir) {
+    QHash<QString, QString> byKey;
+    QStringList clash;
+    for (const QString &name : PlainFiles(dir)) {
+        const QString key = NoCaseDir::Key(name);
+        const auto it = byKey.constFind(key);
+        if (it == byKey.cend()) {
+            byKey.insert(key, name);
+            continue;
+        }
+        QStringList pair{*it, name};
+        pair.sort();
+        if (clash.isEmpty() || pair < clash)
+            clash = pair;
+    }
+    return clash;
 }
 
 QStringList MoveFiles(const QString &from, const QString &to,
                       const std::function<bool(const QString &)> &leaveOut, bool keepExisting) {
     QStringList moved;
+    NoCaseDir target(to);
     for (const QString &name : PlainFiles(from)) {
         if (leaveOut && leaveOut(name))
             continue;
-        const QString existing = FindFileNoCase(to, name);
+        const QStringList existing = target.Spellings(name);
         if (!existing.isEmpty()) {
-            if (keepExisting || QFileInfo(existing).isDir() || !QFile::remove(existing))
+            if (keepExisting && !target.Find(name).isEmpty())
+                continue;
+            if (!keepExisting && !RemoveSpellings(to, existing, target))
                 continue;
         }
-        if (QFile::rename(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name))
+        if (QFile::rename(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name)) {
+            target.Added(name);
             moved << name;
+        }
     }
     return moved;
 }

@@ -38,13 +38,23 @@ bool IsReplyFileName(const QString &name, const QString &bbsId);
 // The stored attachment names (first field, bare names only) of "Attach.Rvl" and "AttXRef.Dat".
 QStringList ReplyAttachmentNames(const QString &workDir);
 
+// The search results and the tagged list of this program ("65002.NDX", "65003.NDX", any case),
+// which a received packet must not bring along.
+bool IsProgramListName(const QString &name);
+
 // After a packet could not be opened: every plain file of the work directory goes except the
 // user's replies and the attachments they name. The reply index goes too (it is rebuilt from the
-// reply file). Subdirectories stay.
+// reply file). Subdirectories stay. Files are removed by their names on disk, so one whose name
+// is not valid in the locale's encoding goes too.
 void RemovePacketKeepingReplies(const QString &workDir);
 
+// Two regular files of dir whose names are equal ignoring case (the pair first in order, each
+// sorted); empty when there are none.
+QStringList FilesNamedAlike(const QString &dir);
+
 // Moves the plain files of from into to, leaving behind those leaveOut names. A file of the same
-// name (any case) in to is replaced, or, with keepExisting, the new one is left behind.
+// name (any case) in to is replaced, every spelling of it, or, with keepExisting, the new one is
+// left behind. Files whose names Qt cannot open again stay in from. Each directory is read once.
 // Returns the names moved.
 QStringList MoveFiles(const QString &from, const QString &to,
                       const std::function<bool(const QString &)> &leaveOut, bool keepExisting);

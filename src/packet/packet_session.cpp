@@ -132,22 +132,34 @@ struct PacketSession::Impl {
     // Unpacks archive into the staging folder; false (with the user told) when that failed.
     bool UnpackToStaging(const QString &archive) {
         const QString staging = StagingPath();
-        QDir(staging).removeRecursively();
+        RemoveDirTree(staging);
         QDir().mkpath(staging);
         const ArchiverResult result =
             RunArchiverBusy(QStringLiteral("Unpacking %1...").arg(QFileInfo(archive).fileName()), archive,
                             staging, ArchiverMode::Unpack);
-        if (result.ok)
-            return true;
-        QDir(staging).removeRecursively();
-        Tell(kErrorCaption,
-             QStringLiteral("The packet %1 could not be unpacked.\r\n\r\n%2").arg(archive, result.error),
-             PromptIcon::Stop);
-        return false;
+        if (!result.ok) {
+            RemoveDirTree(staging);
+            Tell(kErrorCaption,
+                 QStringLiteral("The packet %1 could not be unpacked.\r\n\r\n%2").arg(archive, result.error),
+                 PromptIcon::Stop);
+            return false;
+        }
+        // Whichever of two such files were read, the other could be the one the BBS meant.
+        const QStringList alike = FilesNamedAlike(staging);
+        if (!alike.isEmpty()) {
+            RemoveDirTree(staging);
+            Tell(kErrorCaption,
+                 QStringLiteral("The packet holds two files named %1 and %2, which differ only in case; "
+                                "which of them is meant cannot be known, so nothing of %3 is used.")
+                     .arg(alike[0], alike[1], archive),
+                 PromptIcon::Stop);
+            return false;
+        }
+        return true;
     }
 
     // A received packet: its files go into the work directory, except any that would pass for
-    // the user's own replies.
+    // the user's own replies or for this program's own lists.
     bool UnpackReceived(const QString &archive) {
         if (!UnpackToStaging(archive))
             return false;
@@ -158,9 +170,10 @@ struct PacketSession::Impl {
             id.clear();
         const QString bbsId = Text(id);
         MoveFiles(
-            staging, App.Run.WorkPath, [&bbsId](const QString &name) { return IsReplyFileName(name, bbsId); },
+            staging, App.Run.WorkPath,
+            [&bbsId](const QString &name) { return IsReplyFileName(name, bbsId) || IsProgramListName(name); },
             false);
-        QDir(staging).removeRecursively();
+        RemoveDirTree(staging);
         return true;
     }
 
@@ -170,7 +183,7 @@ struct PacketSession::Impl {
             return false;
         const QString staging = StagingPath();
         MoveFiles(staging, App.Run.WorkPath, {}, true);
-        QDir(staging).removeRecursively();
+        RemoveDirTree(staging);
         return true;
     }
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -37,8 +38,8 @@ static bool SameAsciiNoCase(QByteArrayView a, QByteArrayView b) {
 
 // The entries of dir straight from the directory, without sorting and without a look at each
 // entry's kind: lookups run several times per packet over directories of hundreds of files.
-template <typename Visit> static void ForEachEntry(const QString &dir, Visit &&visit) {
-    DIR *handle = opendir(QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir).constData());
+template <typename Visit> static void ForEachEntryBytes(const QByteArray &dir, Visit &&visit) {
+    DIR *handle = opendir(dir.isEmpty() ? "." : dir.constData());
     if (!handle)
         return;
     while (const dirent *entry = readdir(handle)) {
@@ -48,6 +49,10 @@ template <typename Visit> static void ForEachEntry(const QString &dir, Visit &&v
         visit(name, entry->d_type);
     }
     closedir(handle);
+}
+
+template <typename Visit> static void ForEachEntry(const QString &dir, Visit &&visit) {
+    ForEachEntryBytes(QFile::encodeName(dir), std::forward<Visit>(visit));
 }
 
 // Entries a listing leaves out: broken links, sockets, pipes and devices.
@@ -161,4 +166,68 @@ QStringList ListWildcard(const QString &dir, const QString &pattern) {
     });
     std::sort(names.begin(), names.end(), LessIgnoringCase);
     return names;
+}
+
+QList<RawDirEntry> ReadRawEntries(const QString &dir) {
+    return ReadRawEntries(QFile::encodeName(dir));
+}
+
+QList<RawDirEntry> ReadRawEntries(const QByteArray &dir) {
+    QList<RawDirEntry> entries;
+    ForEachEntryBytes(dir, [&](QByteArrayView name, unsigned char type) {
+        entries.append(RawDirEntry{name.toByteArray(), type});
+    });
+    return entries;
+}
+
+QString RoundTripName(const QByteArray &bytes) {
+    const QString name = QFile::decodeName(bytes);
+    return QFile::encodeName(name) == bytes ? name : QString();
+}
+
+bool IsRegularEntry(const QString &dir, const RawDirEntry &entry) {
+    if (entry.Type != DT_UNKNOWN)
+        return entry.Type == DT_REG;
+    struct stat info;
+    const QByteArray path = QFile::encodeName(JoinPath(dir, QString())) + entry.Bytes;
+    return lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+NoCaseDir::NoCaseDir(const QString &dir) : Dir(dir) {
+    ForEachEntry(dir,
+                 [&](QByteArrayView bytes, unsigned char) { Added(QFile::decodeName(bytes.toByteArray())); });
+}
+
+QString NoCaseDir::Find(const QString &name) const {
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return FindFileNoCase(Dir, name);
+    QStringList candidates = Spellings(name);
+    if (candidates.contains(name) && QFileInfo::exists(JoinPath(Dir, name)))
+        return JoinPath(Dir, name);
+    std::sort(candidates.begin(), candidates.end(), LessIgnoringCase);
+    for (const QString &candidate : std::as_const(candidates)) {
+        const QString path = JoinPath(Dir, candidate);
+        if (IsPlainEntry(QFileInfo(path)))
+            return path;
+    }
+    return {};
+}
+
+QStringList NoCaseDir::Spellings(const QString &name) const {
+    return ByKey.value(Key(name));
+}
+
+void NoCaseDir::Added(const QString &name) {
+    QStringList &spellings = ByKey[Key(name)];
+    if (!spellings.contains(name))
+        spellings.append(name);
+}
+
+void NoCaseDir::Removed(const QString &name) {
+    const auto it = ByKey.find(Key(name));
+    if (it == ByKey.end())
+        return;
+    it->removeAll(name);
+    if (it->isEmpty())
+        ByKey.erase(it);
 }
