@@ -193,6 +193,11 @@ void TestSettings::readsBoolValues_data() {
     QTest::newRow("yess") << "StartMaximized" << QByteArray("StartMaximized=yess") << false;
     QTest::newRow("missing, default Yes") << "StartMaximized" << QByteArray() << true;
     QTest::newRow("missing, default No") << "SwitchToFrom" << QByteArray() << false;
+    // Two neighbours read into each other's fields would still pass a test that reaches the fields
+    // through the key table.
+    const QByteArray neighbours = "QuoteRep=No\r\nImportRep=Yes";
+    QTest::newRow("QuoteRep beside ImportRep") << "QuoteRep" << neighbours << false;
+    QTest::newRow("ImportRep beside QuoteRep") << "ImportRep" << neighbours << true;
 }
 
 void TestSettings::readsBoolValues() {
@@ -202,9 +207,13 @@ void TestSettings::readsBoolValues() {
     WriteIni("[Ravlen]\r\n" + line + "\r\n");
     AppState state;
     ReadSettings(state);
-    const bool value =
-        key == QLatin1String("StartMaximized") ? state.Cfg.StartMaximized : state.Cfg.SwitchToFrom;
-    QCOMPARE(value, expected);
+    // Each field by its own name, not through the key table under test.
+    const QHash<QString, bool> fields{{"StartMaximized", state.Cfg.StartMaximized},
+                                      {"SwitchToFrom", state.Cfg.SwitchToFrom},
+                                      {"QuoteRep", state.Cfg.QuoteRep},
+                                      {"ImportRep", state.Cfg.ImportRep}};
+    QVERIFY(fields.contains(key));
+    QCOMPARE(fields.value(key), expected);
     QCOMPARE(ReadBool(state, key, !expected), line.isEmpty() ? !expected : expected);
 }
 

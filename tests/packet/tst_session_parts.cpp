@@ -3,6 +3,7 @@
 #include "packet/conf_table.h"
 #include "packet/index_builder.h"
 #include "packet/ndx_record.h"
+#include "packet/packet_dir.h"
 #include "packet/packet_files.h"
 #include "packet/qwk_header.h"
 #include "packet/reply_file.h"
@@ -16,6 +17,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +51,44 @@ QByteArray WithBlocksField(QByteArray reply, const QByteArray &field) {
     return reply;
 }
 
+// Makes a file by the bytes of its name, as an outside unpacker would.
+bool MakeRawFile(const QByteArray &path) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, "x", 1) == 1;
+    return ::close(fd) == 0 && written;
+}
+
+// Every name in dir and below it, as bytes, sorted; "sub/" for a directory, "sub/name" for its entries.
+QList<QByteArray> RawTree(const QByteArray &dir, const QByteArray &prefix = {}) {
+    QList<QByteArray> names;
+    DIR *handle = opendir(dir.constData());
+    if (!handle)
+        return names;
+    while (const dirent *entry = readdir(handle)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat info;
+        if (lstat((dir + '/' + name).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            names << prefix + name + '/';
+            names << RawTree(dir + '/' + name, prefix + name + '/');
+        } else {
+            names << prefix + name;
+        }
+    }
+    closedir(handle);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Files whose names Qt cannot spell outlive a QTemporaryDir; this takes them along, failed test or not.
+struct RemoveTreeAfterwards {
+    QString Dir;
+    ~RemoveTreeAfterwards() { RemoveDirTree(Dir); }
+};
+
 } // namespace
 
 class TestSessionParts : public QObject {
@@ -66,6 +110,11 @@ private Q_SLOTS:
     void replyFileNames_data();
     void replyFileNames();
     void moveFiles();
+    void moveFilesReplacesEverySpelling();
+    void removesFilesByTheirBytes_data();
+    void removesFilesByTheirBytes();
+    void filesNamedAlike_data();
+    void filesNamedAlike();
 
     void openReplyFile_data();
     void openReplyFile();
@@ -357,6 +406,105 @@ void TestSessionParts::moveFiles() {
     moved.sort();
     QCOMPARE(moved, (QStringList{"EXTRA", "KEEP.MSG"}));
     QCOMPARE(ReadAll(to + "/NEWS"), QByteArray("news"));
+}
+
+void TestSessionParts::moveFilesReplacesEverySpelling() {
+    QTemporaryDir dir;
+    const RemoveTreeAfterwards cleanUp{dir.path()};
+    const QString from = dir.filePath("from");
+    const QString to = dir.filePath("to");
+    const QByteArray odd = QFile::encodeName(from) + "/caf\xE9.TXT";
+    QVERIFY(WriteAll(from + "/CONTROL.DAT", "new control"));
+    QVERIFY(WriteAll(from + "/Door.Id", "new door"));
+    QVERIFY(MakeRawFile(odd));
+    QVERIFY(WriteAll(to + "/control.dat", "old control"));
+    QVERIFY(WriteAll(to + "/Control.Dat", "older control"));
+    QVERIFY(QDir().mkpath(to + "/door.id"));
+
+    QStringList moved = MoveFiles(from, to, {}, false);
+    // No old spelling is left to be found in place of the new file.
+    QCOMPARE(moved, QStringList{"CONTROL.DAT"});
+    QCOMPARE(Files(to), QStringList{"CONTROL.DAT"});
+    QCOMPARE(ReadAll(to + "/CONTROL.DAT"), QByteArray("new control"));
+    // A directory of that name is never replaced, and a name Qt cannot open again stays behind.
+    QVERIFY(QFileInfo(to + "/door.id").isDir());
+    QCOMPARE(RawTree(QFile::encodeName(from)), (QList<QByteArray>{"Door.Id", "caf\xE9.TXT"}));
+
+    // Keeping what is there: a file spelt otherwise counts as there.
+    QVERIFY(WriteAll(from + "/control.DAT", "newer control"));
+    moved = MoveFiles(from, to, {}, true);
+    QVERIFY(moved.isEmpty());
+    QCOMPARE(ReadAll(to + "/CONTROL.DAT"), QByteArray("new control"));
+}
+
+void TestSessionParts::removesFilesByTheirBytes_data() {
+    QTest::addColumn<QString>("remover");
+    QTest::addColumn<QList<QByteArray>>("left");
+
+    // The tree laid out: three odd names and a plain one at the top, a reply file, a control file,
+    // and a folder of an odd name, shut to its owner, holding one more.
+    QTest::newRow("clearing the work directory")
+        << "ClearPacketDir" << QList<QByteArray>{"d\xE9/", "d\xE9/\xFF"};
+    QTest::newRow("removing a failed packet")
+        << "RemovePacketKeepingReplies" << QList<QByteArray>{"FIXTURE.MSG", "d\xE9/", "d\xE9/\xFF"};
+    QTest::newRow("removing the staging folder") << "RemoveDirTree" << QList<QByteArray>{};
+}
+
+void TestSessionParts::removesFilesByTheirBytes() {
+    QFETCH(QString, remover);
+    QFETCH(QList<QByteArray>, left);
+    QTemporaryDir temp;
+    const RemoveTreeAfterwards cleanUp{temp.path()};
+    const QString dir = temp.filePath("work");
+    const QByteArray root = QFile::encodeName(dir);
+    QVERIFY(QDir().mkpath(dir));
+    for (const QByteArray &name :
+         {QByteArray("caf\xE9.TXT"), QByteArray("\xFF\xFE.txt"), QByteArray("CONTROL.DAT"),
+          QByteArray("FIXTURE.MSG"), QByteArray("\x80NEWS"), QByteArray("plain.txt")})
+        QVERIFY2(MakeRawFile(root + '/' + name), name.constData());
+    QVERIFY(::mkdir((root + "/d\xE9").constData(), 0700) == 0);
+    QVERIFY(MakeRawFile(root + "/d\xE9/\xFF"));
+    QVERIFY(::chmod((root + "/d\xE9").constData(), 0500) == 0);
+
+    if (remover == "ClearPacketDir") {
+        QVERIFY(ClearPacketDir(dir));
+    } else if (remover == "RemovePacketKeepingReplies") {
+        RemovePacketKeepingReplies(dir);
+    } else {
+        QVERIFY(RemoveDirTree(dir));
+        QVERIFY(!QFileInfo::exists(dir));
+    }
+    QCOMPARE(RawTree(root), left);
+}
+
+void TestSessionParts::filesNamedAlike_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("dirs");
+    QTest::addColumn<QStringList>("alike");
+
+    QTest::newRow("none") << QStringList{"CONTROL.DAT", "MESSAGES.DAT", "001.NDX"} << QStringList{}
+                          << QStringList{};
+    QTest::newRow("control file twice") << QStringList{"control.dat", "CONTROL.DAT", "MESSAGES.DAT"}
+                                        << QStringList{} << QStringList{"CONTROL.DAT", "control.dat"};
+    QTest::newRow("first pair in order of names") << QStringList{"Z.TXT", "z.txt", "a.ndx", "A.NDX", "a.Ndx"}
+                                                  << QStringList{} << QStringList{"A.NDX", "a.Ndx"};
+    QTest::newRow("not ASCII") << QStringList{"\u00C9T\u00C9.TXT", "\u00E9t\u00E9.txt"} << QStringList{}
+                               << QStringList{"\u00C9T\u00C9.TXT", "\u00E9t\u00E9.txt"};
+    // Only files are moved out of the staging folder, so a folder of that name is no second file.
+    QTest::newRow("a folder of the same name")
+        << QStringList{"CONTROL.DAT"} << QStringList{"Control.Dat"} << QStringList{};
+}
+
+void TestSessionParts::filesNamedAlike() {
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, dirs);
+    QFETCH(QStringList, alike);
+    QTemporaryDir dir;
+    for (const QString &name : files)
+        QVERIFY(WriteAll(dir.filePath(name), "x"));
+    for (const QString &name : dirs)
+        QVERIFY(QDir().mkpath(dir.filePath(name)));
+    QCOMPARE(FilesNamedAlike(dir.path()), alike);
 }
 
 void TestSessionParts::openReplyFile_data() {

@@ -82,6 +82,10 @@ void TestIniFile::readsValues_data() {
     QTest::newRow("quotes around value") << QByteArray("[R]\r\nK=\"a b\"\r\n") << "R"
                                          << "K"
                                          << "a b";
+    // Only a matching pair of quotes is taken off.
+    QTest::newRow("quotes that do not match") << QByteArray("[R]\r\nKey=\"abc'\r\n") << "R"
+                                              << "Key"
+                                              << "\"abc'";
     QTest::newRow("text after the header") << QByteArray("[R] ; note\r\nK=v\r\n") << "R"
                                            << "K"
                                            << "v";
