@@ -1,10 +1,12 @@
-// Writes a large generated packet for the benchmarks: an unpacked directory, and with --qwk a
-// zipped .QWK beside it made by the internal packer.
-//   bench_gen_packet DIR MESSAGES [CONFERENCES] [--no-ndx]
+// Writes a large generated packet for the benchmarks as an unpacked directory (bench/run zips it).
+//   bench_gen_packet DIR MESSAGES [CONFERENCES] [--no-ndx] [--extra N]
+// --extra N adds N small files of their own names beside the packet's, as a packet with many
+// bulletins or attachments would have.
 #include "packet/packet_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -46,8 +48,14 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool noNdx = args.removeAll(QStringLiteral("--no-ndx")) > 0;
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_gen_packet DIR MESSAGES [CONFERENCES] [--no-ndx]\n");
+    int extra = 0;
+    const qsizetype extraAt = args.indexOf(QStringLiteral("--extra"));
+    if (extraAt >= 0 && extraAt + 1 < args.size()) {
+        extra = args[extraAt + 1].toInt();
+        args.remove(extraAt, 2);
+    }
+    if (args.size() < 2 || extra < 0) {
+        std::fprintf(stderr, "usage: bench_gen_packet DIR MESSAGES [CONFERENCES] [--no-ndx] [--extra N]\n");
         return 2;
     }
     const QString dir = args[0];
@@ -93,6 +101,13 @@ int main(int argc, char **argv) {
     if (!result.ok()) {
         std::fprintf(stderr, "bench_gen_packet: %s\n", qPrintable(result.error));
         return 1;
+    }
+    for (int i = 0; i < extra; ++i) {
+        QFile file(QDir(dir).filePath(QStringLiteral("X%1.TXT").arg(i, 6, 10, QLatin1Char('0'))));
+        if (!file.open(QIODevice::WriteOnly) || file.write(Words(rng, 3) + "\r\n") < 0) {
+            std::fprintf(stderr, "bench_gen_packet: cannot write %s\n", qPrintable(file.fileName()));
+            return 1;
+        }
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -186,17 +187,15 @@ void RemovePacketKeepingReplies(const QString &workDir) {
 }
 
 QStringList FilesNamedAlike(const QString &dir) {
-    QHash<QString, QString> byKey;
+    QHash<QString, QStringList> byKey;
+    for (const QString &name : PlainFiles(dir))
+        byKey[NoCaseDir::Key(name)].append(name);
     QStringList clash;
-    for (const QString &name : PlainFiles(dir)) {
-        const QString key = NoCaseDir::Key(name);
-        const auto it = byKey.constFind(key);
-        if (it == byKey.cend()) {
-            byKey.insert(key, name);
+    for (QStringList &names : byKey) {
+        if (names.size() < 2)
             continue;
-        }
-        QStringList pair{*it, name};
-        pair.sort();
+        names.sort();
+        const QStringList pair = names.mid(0, 2);
         if (clash.isEmpty() || pair < clash)
             clash = pair;
     }
@@ -217,7 +216,10 @@ QStringList MoveFiles(const QString &from, const QString &to,
             if (!keepExisting && !RemoveSpellings(to, existing, target))
                 continue;
         }
-        if (QFile::rename(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name)) {
+        // The target's spellings are already dealt with; a plain rename saves QFile's own checks,
+        // several calls per file in a packet of thousands.
+        if (::rename(QFile::encodeName(from + QLatin1Char('/') + name).constData(),
+                     QFile::encodeName(to + QLatin1Char('/') + name).constData()) == 0) {
             target.Added(name);
             moved << name;
         }
