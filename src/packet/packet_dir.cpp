@@ -53,9 +53,11 @@ bool RemoveDirTree(const QString &dir) {
     const QByteArray bytes = QFile::encodeName(dir);
     if (bytes.isEmpty())
         return false;
-    if (!IsRealDir(bytes)) {
-        struct stat info;
-        return lstat(bytes.constData(), &info) != 0 && errno == ENOENT;
-    }
+    struct stat info;
+    if (lstat(bytes.constData(), &info) != 0)
+        return errno == ENOENT;
+    // A link in the folder's place goes itself; what it points at is not the folder's.
+    if (!S_ISDIR(info.st_mode))
+        return ::unlink(bytes.constData()) == 0;
     return RemoveTreeBytes(bytes);
 }

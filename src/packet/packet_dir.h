@@ -8,6 +8,7 @@
 bool ClearPacketDir(const QString &dir);
 
 // Removes `dir` and everything under it by the names on disk, whatever their bytes; links are
-// removed, never followed, and directories an unpacker left without write or search permission
-// are opened up first. Returns whether `dir` is gone (true when it did not exist).
+// removed, never followed (a link or file in the place of `dir` is removed itself), and
+// directories an unpacker left without write or search permission are opened up first. Returns
+// whether `dir` is gone (true when it did not exist).
 bool RemoveDirTree(const QString &dir);

@@ -113,6 +113,7 @@ private Q_SLOTS:
     void moveFilesReplacesEverySpelling();
     void removesFilesByTheirBytes_data();
     void removesFilesByTheirBytes();
+    void removeDirTreeNeverFollowsLinks();
     void filesNamedAlike_data();
     void filesNamedAlike();
 
@@ -475,6 +476,26 @@ void TestSessionParts::removesFilesByTheirBytes() {
         QVERIFY(!QFileInfo::exists(dir));
     }
     QCOMPARE(RawTree(root), left);
+}
+
+void TestSessionParts::removeDirTreeNeverFollowsLinks() {
+    QTemporaryDir temp;
+    const QString outside = temp.filePath("outside");
+    const QString tree = temp.filePath("tree");
+    const QString link = temp.filePath("staging");
+    QVERIFY(WriteAll(outside + "/keep", "keep"));
+    QVERIFY(WriteAll(tree + "/sub/file", "x"));
+    QVERIFY(QFile::link(outside, tree + "/sub/out"));
+    QVERIFY(QFile::link(outside + "/keep", tree + "/keep"));
+    QVERIFY(QFile::link(outside, link));
+
+    QVERIFY(RemoveDirTree(tree));
+    QVERIFY(!QFileInfo::exists(tree));
+    // A link standing where the folder should be goes, not what it points at.
+    QVERIFY(RemoveDirTree(link));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QCOMPARE(ReadAll(outside + "/keep"), QByteArray("keep"));
+    QVERIFY(RemoveDirTree(temp.filePath("never there")));
 }
 
 void TestSessionParts::filesNamedAlike_data() {
