@@ -194,8 +194,11 @@ bool IsRegularEntry(const QString &dir, const RawDirEntry &entry) {
 }
 
 NoCaseDir::NoCaseDir(const QString &dir) : Dir(dir) {
-    ForEachEntry(dir,
-                 [&](QByteArrayView bytes, unsigned char) { Added(QFile::decodeName(bytes.toByteArray())); });
+    // A directory names each entry once, so no spelling is looked for before it is added.
+    ForEachEntry(dir, [&](QByteArrayView bytes, unsigned char) {
+        const QString name = QFile::decodeName(bytes.toByteArray());
+        ByKey[Key(name)].append(name);
+    });
 }
 
 QString NoCaseDir::Find(const QString &name) const {
