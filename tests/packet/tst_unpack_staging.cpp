@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <dirent.h>
@@ -77,6 +78,8 @@ private Q_SLOTS:
 };
 
 void TestUnpackStaging::namesOutsideTheLocaleLeaveNoTrace() {
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        QSKIP("the outside unpacker of this test, unzip, is not installed");
     SessionEnv env;
     PacketFixture f = Basic();
     env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK") << env.MakePacket(f, "FIXTURE.QWK");
@@ -128,6 +131,8 @@ void TestUnpackStaging::refusesTwoFilesNamedAlike() {
     QFETCH(QByteArray, extra);
     QFETCH(bool, replyPacket);
     QFETCH(QString, names);
+    if (QStandardPaths::findExecutable("unzip").isEmpty())
+        QSKIP("the outside unpacker of this test, unzip, is not installed");
     SessionEnv env;
     PacketFixture f = Basic();
     const QString packet = env.MakePacket(f, "FIXTURE.QWK");
