@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "read/display_lines.h"
@@ -122,6 +123,8 @@ private:
     void ApplyFont(const QFont &font);
     void LoadSettings();
     void Convert(qsizetype from);
+    void Rebuild();
+    void ResetLines();
     void PaintFirstScreen();
     void UpdateScroller();
     int VisibleLines() const;
@@ -130,7 +133,7 @@ private:
     const AppState *App = nullptr;
     DisplayLines Model;
     std::vector<PaintLine> Painted;
-    std::vector<int> Widths; // pixel width of each line in the current font, -1 until measured
+    std::vector<std::pair<bool, QByteArray>> Sources; // the preview's AddText (true) and AddLine calls
     ActionLookup MenuLookup;
     QFont WindowFont;
     int LinePixels = 16;

@@ -109,8 +109,7 @@ private:
 
     void Append(DisplayLine line);
     bool Highlighted(const QList<QByteArrayView> &words, qsizetype at);
-    void AddColourWord(QByteArrayView word, QByteArrayView spaces, QList<TextRun> &runs,
-                       TextRun &pending);
+    void AddColourWord(QByteArrayView word, QByteArrayView spaces, QList<TextRun> &runs, TextRun &pending);
 
     std::vector<DisplayLine> Lines;
     std::vector<Entry> Entries;
