@@ -1,0 +1,1 @@
+ravlen_test(NAME tst_display_lines SOURCES ${RAVLEN_TEST_DIR}/tst_display_lines.cpp)
