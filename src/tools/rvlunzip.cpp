@@ -63,6 +63,8 @@ constexpr int kTempNameTries = 100;
 constexpr mode_t kFileMode = 0644;
 constexpr mode_t kDirMode = 0755;
 constexpr std::uint64_t kMegabyte = std::uint64_t(1) << 20;
+// NAME_MAX of the file systems the work directory may be on; code page 437 names grow as UTF-8.
+constexpr size_t kLongestName = 255;
 
 static const char *const kProgram = "rvlunzip";
 
@@ -627,6 +629,10 @@ int main(int argc, char **argv) {
         const std::string base = NameAsUtf8(rawBase);
         if (IsOnlyBlanks(base)) {
             Skip(name, "name is only blanks");
+            continue;
+        }
+        if (base.size() > kLongestName) {
+            Skip(name, "name too long");
             continue;
         }
         if (archive_entry_is_encrypted(entry)) {
