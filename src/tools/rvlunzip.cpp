@@ -14,8 +14,8 @@
 // limit stricter for tests (entries, bytes, ratio-from, ratio); it never loosens one.
 //
 // Exit status: 0 when files were written, 1 when some were written but the archive was damaged, 2 when
-// nothing usable was written, 3 for a wrong command line, 4 when a file could not be written (a full
-// disk), 5 when a limit was passed, 6 when two entries have one name. The last line on stderr of a run
+// nothing usable was written, 3 for a wrong command line, 4 when DIRECTORY or a file in it could not be
+// written (a full disk, say), 5 when a limit was passed, 6 when two entries have one name. The last line on stderr of a run
 // that ends with 4, 5 or 6 says why.
 
 #include "platform/cp437_table.h"
@@ -584,7 +584,7 @@ int main(int argc, char **argv) {
     if (dirFd < 0) {
         std::fprintf(stderr, "%s: cannot use directory \"%s\": %s\n", kProgram, targetPath.c_str(),
                      std::strerror(errno));
-        return kExitNothingWritten;
+        return kExitWriteError;
     }
     archive *reader = OpenReader(archivePath);
     if (reader == nullptr) {

@@ -636,6 +636,7 @@ void TestArchiverPrograms::unpackStopsAfterTheMostFiles() {
 
 void TestArchiverPrograms::unpackOnASmallDisk_data() {
     QTest::addColumn<QString>("mountOptions");
+    QTest::addColumn<QString>("target"); // below the mount point
     QTest::addColumn<int>("files");
     QTest::addColumn<int>("bytes");
     QTest::addColumn<int>("exitCode");
@@ -643,16 +644,23 @@ void TestArchiverPrograms::unpackOnASmallDisk_data() {
 
     // The root directory takes one of the file system's inodes.
     QTest::newRow("no room for another file")
-        << "size=100m,nr_inodes=4" << 6 << 10 << 4
-        << "^rvlunzip: cannot create \"F3\\.DAT\" in \".*\": No space left on device$";
+        << "size=100m,nr_inodes=4"
+        << "" << 6 << 10 << 4 << "^rvlunzip: cannot create \"F3\\.DAT\" in \".*\": No space left on device$";
+    QTest::newRow("no room for the directory")
+        << "size=100m,nr_inodes=1"
+        << "new/work" << 1 << 10 << 4
+        << "^rvlunzip: cannot use directory \".*/new/work\": No space left on device$";
     QTest::newRow("less than 64 MB would stay free")
-        << "size=66m" << 3 << (1 << 20) << 5
+        << "size=66m"
+        << "" << 3 << (1 << 20) << 5
         << "^rvlunzip: too large to unpack: more than the 2 MB the disk can spare$";
-    QTest::newRow("64 MB stay free") << "size=70m" << 3 << (1 << 20) << 0 << "";
+    QTest::newRow("64 MB stay free") << "size=70m"
+                                     << "" << 3 << (1 << 20) << 0 << "";
 }
 
 void TestArchiverPrograms::unpackOnASmallDisk() {
     QFETCH(QString, mountOptions);
+    QFETCH(QString, target);
     QFETCH(int, files);
     QFETCH(int, bytes);
     QFETCH(int, exitCode);
@@ -669,7 +677,7 @@ void TestArchiverPrograms::unpackOnASmallDisk() {
     const QString packet = sandbox.filePath("PACKET.QWK");
     QVERIFY(WriteAll(packet, MakeZip(entries)));
 
-    const ToolRun run = Run(UnzipTool(), {packet, disk.Path()});
+    const ToolRun run = Run(UnzipTool(), {packet, disk.Path() + "/" + target});
     QVERIFY(run.started);
     QCOMPARE(run.exitCode, exitCode);
     if (exitCode == 0) {
