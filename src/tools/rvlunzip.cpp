@@ -15,8 +15,8 @@
 //
 // Exit status: 0 when files were written, 1 when some were written but the archive was damaged, 2 when
 // nothing usable was written, 3 for a wrong command line, 4 when DIRECTORY or a file in it could not be
-// written (a full disk, say), 5 when a limit was passed, 6 when two entries have one name. The last line on stderr of a run
-// that ends with 4, 5 or 6 says why.
+// written (a full disk, say), 5 when a limit was passed, 6 when two entries have one name. The last line on
+// stderr of a run that ends with 4, 5 or 6 says why.
 
 #include "platform/cp437_table.h"
 
@@ -344,10 +344,16 @@ public:
 
     enum class EntryResult { Written, Failed, ArchiveBroken, Stopped };
 
+    // Every entry counts, skipped ones too, so a flood of links or folders ends as soon as files would.
+    bool CountEntry() {
+        if (++Entries <= Limit.entries)
+            return true;
+        StopWith(Stop::TooLarge, "more than " + std::to_string(Limit.entries) + " entries");
+        return false;
+    }
+
     // Writes one entry under a temporary name; its own name comes in Finish().
     EntryResult Extract(archive_entry *entry, const std::string &name, const std::string &base) {
-        if (Pending.size() >= Limit.entries)
-            return StopWith(Stop::TooLarge, "more than " + std::to_string(Limit.entries) + " files");
         const std::string folded = FoldedName(base);
         if (const auto earlier = Seen.find(folded); earlier != Seen.end()) {
             std::string both = "\"" + Printable(earlier->second) + "\"";
@@ -469,6 +475,7 @@ private:
     Limits Limit;
     std::uint64_t BlockSize = 1;
     std::uint64_t DiskBudget = UINT64_MAX;
+    std::uint64_t Entries = 0;
     std::uint64_t TotalBytes = 0;
     std::uint64_t DiskBytes = 0;
     std::vector<PendingFile> Pending;
@@ -609,6 +616,8 @@ int main(int argc, char **argv) {
         }
         const char *rawName = archive_entry_pathname(entry);
         const std::string name = rawName != nullptr ? rawName : "";
+        if (!unpacker.CountEntry())
+            break;
         if (r == ARCHIVE_FAILED) {
             Skip(name, archive_error_string(reader));
             damaged = true;

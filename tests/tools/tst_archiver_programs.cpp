@@ -102,7 +102,7 @@ private Q_SLOTS:
     void unpackRefusesWhatIsNoArchive();
     void unpackStopsAtALimit_data();
     void unpackStopsAtALimit();
-    void unpackStopsAfterTheMostFiles();
+    void unpackStopsAfterTheMostEntries();
     void unpackOnASmallDisk_data();
     void unpackOnASmallDisk();
     void unpackWritesNamesAsUtf8_data();
@@ -541,9 +541,9 @@ void TestArchiverPrograms::unpackStopsAtALimit_data() {
     QTest::addColumn<QByteArray>("lastLine"); // empty: the unpack succeeds
 
     const QByteArray tooLarge = "rvlunzip: too large to unpack: ";
-    QTest::newRow("one file more than the limit")
-        << 6 << 10 << "noise" << QStringList{"entries=5"} << tooLarge + "more than 5 files";
-    QTest::newRow("as many files as the limit")
+    QTest::newRow("one entry more than the limit")
+        << 6 << 10 << "noise" << QStringList{"entries=5"} << tooLarge + "more than 5 entries";
+    QTest::newRow("as many entries as the limit")
         << 5 << 10 << "noise" << QStringList{"entries=5"} << QByteArray();
     QTest::newRow("more bytes than the limit")
         << 2 << 6000 << "noise" << QStringList{"bytes=10000"} << tooLarge + "more than 10000 bytes in all";
@@ -614,12 +614,16 @@ void TestArchiverPrograms::unpackStopsAtALimit() {
     QCOMPARE(ReadExisting(work + "/F0.DAT"), QByteArray("the older file"));
 }
 
-void TestArchiverPrograms::unpackStopsAfterTheMostFiles() {
-    constexpr int kMostFiles = 70000;
+void TestArchiverPrograms::unpackStopsAfterTheMostEntries() {
+    constexpr int kMostEntries = 70000;
+    constexpr int kFolders = 6;
     QTemporaryDir sandbox;
     QVERIFY(sandbox.isValid());
+    // Folders write nothing but count: one entry more than the most.
     QStringList items;
-    for (int i = 0; i <= kMostFiles; ++i)
+    for (int i = 0; i < kFolders; ++i)
+        items << QStringLiteral("dir:D%1/").arg(i);
+    for (int i = 0; i <= kMostEntries - kFolders; ++i)
         items << QStringLiteral("file:%1.NDX").arg(i);
     const QString packet = sandbox.filePath("PACKET.QWK");
     QCOMPARE(MakeArchive(packet, "zip", items), QString());
@@ -630,7 +634,7 @@ void TestArchiverPrograms::unpackStopsAfterTheMostFiles() {
     const ToolRun run = Run(UnzipTool(), {"--lower-limit", "entries=100000", packet, work});
     QVERIFY(run.started);
     QCOMPARE(run.exitCode, 5);
-    QCOMPARE(LastLine(run.err), QByteArray("rvlunzip: too large to unpack: more than 70000 files"));
+    QCOMPARE(LastLine(run.err), QByteArray("rvlunzip: too large to unpack: more than 70000 entries"));
     QCOMPARE(FileTree(work), QStringList());
 }
 
