@@ -337,8 +337,8 @@ public:
         struct statvfs disk {};
         if (::fstatvfs(dirFd, &disk) == 0) {
             BlockSize = disk.f_frsize > 0 ? disk.f_frsize : 1;
-            const std::uint64_t free = std::uint64_t(disk.f_bavail) * BlockSize;
-            DiskBudget = free > kFreeSpaceReserve ? free - kFreeSpaceReserve : 0;
+            const std::uint64_t freeBytes = std::uint64_t(disk.f_bavail) * BlockSize;
+            DiskBudget = freeBytes > kFreeSpaceReserve ? freeBytes - kFreeSpaceReserve : 0;
         }
     }
 
@@ -365,9 +365,11 @@ public:
 
         std::string tempName;
         const int fd = CreateTempFile(DirFd, tempName);
-        if (fd < 0)
+        if (fd < 0) {
+            const int error = errno;
             return StopWith(Stop::WriteError, "cannot create \"" + Printable(base) + "\" in \"" + TargetPath +
-                                                  "\": " + std::strerror(errno));
+                                                  "\": " + std::strerror(error));
+        }
         Pending.push_back({tempName, base});
 
         static char buffer[kCopyBufferSize];
@@ -404,9 +406,11 @@ public:
             times[1].tv_nsec = archive_entry_mtime_nsec(entry);
             ::futimens(fd, times);
         }
-        if (::close(fd) != 0 && result == EntryResult::Written)
+        if (::close(fd) != 0 && result == EntryResult::Written) {
+            const int error = errno;
             return StopWith(Stop::WriteError, "cannot write \"" + Printable(base) + "\" in \"" + TargetPath +
-                                                  "\": " + std::strerror(errno));
+                                                  "\": " + std::strerror(error));
+        }
         if (result != EntryResult::Written) {
             ::unlinkat(DirFd, tempName.c_str(), 0);
             Pending.pop_back();
