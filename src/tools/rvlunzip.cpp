@@ -251,14 +251,31 @@ static const char *SpecialEntryText(archive_entry *entry) {
 }
 
 // Names come from the archive: control characters are shown as \xNN so they cannot act on a terminal.
+// The C1 controls U+0080 to U+009F, which some terminals obey as escape sequences, as UTF-8: C2 80 to C2 9F.
+static bool IsC1ControlAt(const std::string &utf8, size_t i) {
+    return i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i]) == 0xC2 &&
+           static_cast<unsigned char>(utf8[i + 1]) >= 0x80 && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
+}
+
+static bool HasC1Control(const std::string &utf8) {
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if (IsC1ControlAt(utf8, i))
+            return true;
+    }
+    return false;
+}
+
 static std::string Printable(const std::string &name) {
     static const char kHex[] = "0123456789ABCDEF";
+    const std::string utf8 = NameAsUtf8(name);
     std::string out;
-    for (unsigned char c : NameAsUtf8(name)) {
-        if (c < 0x20 || c == 0x7F) {
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x20 || c == 0x7F || IsC1ControlAt(utf8, i)) {
+            const auto shown = IsC1ControlAt(utf8, i) ? static_cast<unsigned char>(utf8[++i]) : c;
             out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
+            out += kHex[shown >> 4];
+            out += kHex[shown & 0xF];
         } else {
             out += static_cast<char>(c);
         }
@@ -640,6 +657,10 @@ int main(int argc, char **argv) {
             continue;
         }
         const std::string base = NameAsUtf8(rawBase);
+        if (HasC1Control(base)) {
+            Skip(name, VerdictText(NameVerdict::ControlCharacter));
+            continue;
+        }
         if (IsOnlyBlanks(base)) {
             Skip(name, "name is only blanks");
             continue;

@@ -723,6 +723,10 @@ void TestArchiverPrograms::unpackWritesNamesAsUtf8_data() {
         << QByteArray("SUB/  ") << 0 << QByteArray() << QByteArray("name is only blanks");
     QTest::newRow("no-break spaces") << QByteArray("\xFF \xFF") << 0 << QByteArray()
                                      << QByteArray("name is only blanks");
+    QTest::newRow("C1 control character")
+        << QByteArray("A\xC2\x9B"
+                      "31m.TXT")
+        << kZipUtf8Flag << QByteArray() << QByteArray("control character in name");
     // 128 bytes of code page 437 take more than 255 bytes as UTF-8.
     QTest::newRow("too long as UTF-8")
         << QByteArray("<0x80x2>") << 0 << QByteArray() << QByteArray("name too long");
@@ -758,6 +762,7 @@ void TestArchiverPrograms::unpackWritesNamesAsUtf8() {
     QStringList expected = {"GOOD.DAT"};
     if (written.isEmpty()) {
         QVERIFY2(run.err.contains("\": " + skipped + "\n"), run.err.constData());
+        QVERIFY2(!run.err.contains("\xC2\x9B"), run.err.constData());
     } else {
         // The bytes readdir gives, so a wrong decoding cannot hide behind a file name codec.
         QVERIFY(QFileInfo::exists(QFile::decodeName(QFile::encodeName(work) + "/" + written)));
