@@ -471,7 +471,8 @@ private:
         if (TotalBytes + entryBytes > Limit.totalBytes)
             return "more than " + SizeText(Limit.totalBytes) + " in all";
         if (DiskBytes + RoundUp(entryBytes, BlockSize) > DiskBudget)
-            return "more than the " + SizeText(DiskBudget) + " the disk can spare";
+            return DiskBudget == 0 ? "the disk has less than " + SizeText(kFreeSpaceReserve) + " free"
+                                   : "more than the " + SizeText(DiskBudget) + " the disk can spare";
         if (entryBytes > Limit.ratioFrom) {
             const la_int64_t consumed = archive_filter_bytes(Reader, -1) - consumedBefore;
             if (consumed <= 0 || entryBytes > Limit.ratio * std::uint64_t(consumed))

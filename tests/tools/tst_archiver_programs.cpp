@@ -658,6 +658,9 @@ void TestArchiverPrograms::unpackOnASmallDisk_data() {
         << "size=66m"
         << "" << 3 << (1 << 20) << 5
         << "^rvlunzip: too large to unpack: more than the 2 MB the disk can spare$";
+    QTest::newRow("less than 64 MB free")
+        << "size=60m"
+        << "" << 1 << 10 << 5 << "^rvlunzip: too large to unpack: the disk has less than 64 MB free$";
     QTest::newRow("64 MB stay free") << "size=70m"
                                      << "" << 3 << (1 << 20) << 0 << "";
 }
