@@ -182,7 +182,7 @@ QByteArray MakeZip(const QList<ZipEntrySpec> &entries) {
             Put16(to, kDosDate);
             Put32(to, crc);
             Put32(to, quint32(packed.size()));
-            Put32(to, quint32(entry.data.size()));
+            Put32(to, quint32(entry.statedSize < 0 ? entry.data.size() : entry.statedSize));
             Put16(to, quint16(entry.name.size()));
             Put16(to, 0); // no extra field
         };

@@ -33,6 +33,7 @@ struct ZipEntrySpec {
     QByteArray data;
     bool deflate = false; // deflated at the best level, else stored
     int flags = 0;
+    qint64 statedSize = -1; // the unpacked size the headers claim; -1: the true one
 };
 
 // A classic zip of the given entries (at most 65,535), in order, duplicates and odd names included.

@@ -538,33 +538,38 @@ void TestArchiverPrograms::unpackStopsAtALimit_data() {
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("fill"); // "noise", "zeros" or "text"
     QTest::addColumn<QStringList>("limits");
+    QTest::addColumn<int>("statedSize");      // what the headers claim for each entry; -1: the truth
     QTest::addColumn<QByteArray>("lastLine"); // empty: the unpack succeeds
 
     const QByteArray tooLarge = "rvlunzip: too large to unpack: ";
     QTest::newRow("one entry more than the limit")
-        << 6 << 10 << "noise" << QStringList{"entries=5"} << tooLarge + "more than 5 entries";
+        << 6 << 10 << "noise" << QStringList{"entries=5"} << -1 << tooLarge + "more than 5 entries";
     QTest::newRow("as many entries as the limit")
-        << 5 << 10 << "noise" << QStringList{"entries=5"} << QByteArray();
-    QTest::newRow("more bytes than the limit")
-        << 2 << 6000 << "noise" << QStringList{"bytes=10000"} << tooLarge + "more than 10000 bytes in all";
+        << 5 << 10 << "noise" << QStringList{"entries=5"} << -1 << QByteArray();
+    QTest::newRow("more bytes than the limit") << 2 << 6000 << "noise" << QStringList{"bytes=10000"} << -1
+                                               << tooLarge + "more than 10000 bytes in all";
     QTest::newRow("as many bytes as the limit")
-        << 2 << 5000 << "noise" << QStringList{"bytes=10000"} << QByteArray();
+        << 2 << 5000 << "noise" << QStringList{"bytes=10000"} << -1 << QByteArray();
+    // libarchive finds the lie only at the end of the entry, after handing out what it unpacked.
+    QTest::newRow("more bytes than the headers say") << 1 << 1000000 << "text" << QStringList{"bytes=300000"}
+                                                     << 100 << tooLarge + "more than 300000 bytes in all";
     QTest::newRow("filler over 1 MB")
-        << 1 << 8 << "zeros" << QStringList{} << tooLarge + "\"F0.DAT\" is packed more than 1000 to 1";
-    QTest::newRow("filler under 1 MB") << 1 << -1 << "zeros" << QStringList{} << QByteArray();
-    QTest::newRow("mail text over 1 MB") << 1 << 3 << "text" << QStringList{} << QByteArray();
-    QTest::newRow("stricter ratio") << 1 << 1 << "text" << QStringList{"ratio-from=100000", "ratio=5"}
+        << 1 << 8 << "zeros" << QStringList{} << -1 << tooLarge + "\"F0.DAT\" is packed more than 1000 to 1";
+    QTest::newRow("filler under 1 MB") << 1 << -1 << "zeros" << QStringList{} << -1 << QByteArray();
+    QTest::newRow("mail text over 1 MB") << 1 << 3 << "text" << QStringList{} << -1 << QByteArray();
+    QTest::newRow("stricter ratio") << 1 << 1 << "text" << QStringList{"ratio-from=100000", "ratio=5"} << -1
                                     << tooLarge + "\"F0.DAT\" is packed more than 5 to 1";
     QTest::newRow("a higher limit is ignored")
         << 1 << 8 << "zeros" << QStringList{"ratio=100000", "ratio-from=999999999999", "bytes=999999999999"}
-        << tooLarge + "\"F0.DAT\" is packed more than 1000 to 1";
+        << -1 << tooLarge + "\"F0.DAT\" is packed more than 1000 to 1";
 }
 
 void TestArchiverPrograms::unpackStopsAtALimit() {
     QFETCH(int, files);
-    QFETCH(int, size); // bytes for noise; megabytes for zeros and text, -1 for just under one
+    QFETCH(int, size); // bytes for noise and stated sizes; else megabytes, -1 for just under one
     QFETCH(QString, fill);
     QFETCH(QStringList, limits);
+    QFETCH(int, statedSize);
     QFETCH(QByteArray, lastLine);
 
     constexpr int kMegabyte = 1 << 20;
@@ -579,10 +584,12 @@ void TestArchiverPrograms::unpackStopsAtALimit() {
             entry.data = QByteArray(size < 0 ? kMegabyte - 100 : size * kMegabyte, '\0');
             entry.deflate = true;
         } else {
-            entry.data = MessageText(60000).left(size * kMegabyte);
-            QCOMPARE(entry.data.size(), size * kMegabyte);
+            const int bytes = statedSize < 0 ? size * kMegabyte : size;
+            entry.data = MessageText(60000).left(bytes);
+            QCOMPARE(entry.data.size(), bytes);
             entry.deflate = true;
         }
+        entry.statedSize = statedSize;
         expected[QString::fromLatin1(entry.name)] = entry.data;
         entries << entry;
     }
