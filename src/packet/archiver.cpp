@@ -45,6 +45,13 @@ static constexpr quint32 kTempTagMask = 0xFFFFFF;
 // Exit codes of rvlunzip.
 static constexpr int kUnzipDamaged = 1;
 static constexpr int kUnzipNothingWritten = 2;
+static constexpr int kUnzipWriteError = 4;
+static constexpr int kUnzipTooLarge = 5;
+static constexpr int kUnzipSameName = 6;
+// How rvlunzip begins the last line of a run it stopped; the rest of the line is the detail.
+static const QString kUnzipLinePrefix = QStringLiteral("rvlunzip: ");
+static const QString kUnzipTooLargeLine = QStringLiteral("too large to unpack: ");
+static const QString kUnzipSameNameLine = QStringLiteral("two files named ");
 
 ArchiverSettings ArchiverSettingsFrom(const AppState &state) {
     ArchiverSettings settings;
@@ -208,6 +215,48 @@ ArchiverCommand BuildArchiverCommand(const ArchiverSettings &settings, const QSt
     return command;
 }
 
+// What rvlunzip's last line says after its own prefix and the given lead, or empty when it said otherwise.
+static QString UnzipDetail(const RunResult &run, const QString &lead) {
+    const QString line = LastErrorLine(run);
+    const QString start = kUnzipLinePrefix + lead;
+    return line.startsWith(start) ? line.mid(start.size()) : QString();
+}
+
+// The sentence for each way the internal unpacker ends, which tells why better than its code alone.
+static QString UnpackerProblem(const RunResult &run, const QString &ended) {
+    switch (run.exitCode) {
+    case kUnzipDamaged:
+        return QStringLiteral("The archive is damaged. ") + ended;
+    case kUnzipNothingWritten:
+        return QStringLiteral(
+                   "Nothing could be unpacked from it: it is not an archive, or none of the files in "
+                   "it is a plain file with a name of its own. ") +
+               ended;
+    case kUnzipWriteError: {
+        const QString detail = UnzipDetail(run, QString());
+        return detail.isEmpty()
+                   ? QStringLiteral("The unpacked files could not be written to the disk; it may be full. ") +
+                         ended
+                   : QStringLiteral("The unpacked files could not be written to the disk: %1. ").arg(detail) +
+                         ended;
+    }
+    case kUnzipTooLarge: {
+        const QString detail = UnzipDetail(run, kUnzipTooLargeLine);
+        return QStringLiteral("The packet is too large to unpack: %1. ")
+                   .arg(detail.isEmpty() ? QStringLiteral("it passes a limit of the unpacker") : detail) +
+               ended;
+    }
+    case kUnzipSameName: {
+        const QString detail = UnzipDetail(run, kUnzipSameNameLine);
+        return (detail.isEmpty() ? QStringLiteral("The packet holds two files of one name. ")
+                                 : QStringLiteral("The packet holds two files named %1. ").arg(detail)) +
+               ended;
+    }
+    default:
+        return {};
+    }
+}
+
 static QString RunProblem(const ArchiverCommand &command, const RunResult &run) {
     const QString program = QFileInfo(command.program).fileName();
     if (!run.started)
@@ -216,22 +265,21 @@ static QString RunProblem(const ArchiverCommand &command, const RunResult &run) 
             .trimmed();
     if (run.cancelled)
         return QStringLiteral("The archiver program \"%1\" was stopped.").arg(program);
+    // Another program's own words are the only account of why it failed.
+    const QString said = LastErrorLine(run);
+    const QString saidText = said.isEmpty() ? QString() : QStringLiteral(" It said: \"%1\"").arg(said);
     if (run.crashed)
-        return QStringLiteral("The archiver program \"%1\" ended abnormally.").arg(program);
+        return QStringLiteral("The archiver program \"%1\" ended abnormally.").arg(program) + saidText;
     if (run.exitCode == 0)
         return {};
     const QString ended = QStringLiteral("The archiver program \"%1\" ended with error code %2.")
                               .arg(program)
                               .arg(run.exitCode);
-    // The internal unpacker's codes tell why, which its discarded messages would have said.
-    if (command.internalUnpacker && run.exitCode == kUnzipDamaged)
-        return QStringLiteral("The archive is damaged. ") + ended;
-    if (command.internalUnpacker && run.exitCode == kUnzipNothingWritten)
-        return QStringLiteral(
-                   "Nothing could be unpacked from it: it is not an archive, or none of the files in "
-                   "it is a plain file with a name of its own. ") +
-               ended;
-    return ended;
+    if (command.internalUnpacker) {
+        if (const QString sentence = UnpackerProblem(run, ended); !sentence.isEmpty())
+            return sentence;
+    }
+    return ended + saidText;
 }
 
 // A new name beside the archive with its extension kept, since packers add their own to a name without one.

@@ -7,6 +7,13 @@
 namespace {
 
 constexpr int kCancelPollMs = 50;
+constexpr qsizetype kLineShown = 300;
+
+void KeepTail(QByteArray &tail, const QByteArray &more) {
+    tail += more;
+    if (tail.size() > kErrorTailBytes)
+        tail.remove(0, tail.size() - kErrorTailBytes);
+}
 
 } // namespace
 
@@ -19,7 +26,7 @@ RunResult RunAndWait(const QString &program, const QStringList &args, const QStr
     process.setWorkingDirectory(workDir);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setReadChannel(QProcess::StandardError);
 
     QEventLoop loop;
     bool done = false;
@@ -35,6 +42,10 @@ RunResult RunAndWait(const QString &program, const QStringList &args, const QStr
             loop.quit();
         }
     });
+
+    // Read as it comes, so the process's own buffer never grows with what the program prints.
+    QObject::connect(&process, &QProcess::readyReadStandardError, &loop,
+                     [&] { KeepTail(result.errorTail, process.readAllStandardError()); });
 
     QTimer poll;
     if (cancelRequested) {
@@ -52,6 +63,7 @@ RunResult RunAndWait(const QString &program, const QStringList &args, const QStr
     if (!done)
         loop.exec();
     poll.stop();
+    KeepTail(result.errorTail, process.readAllStandardError());
 
     if (failedToStart) {
         result.started = false;
@@ -65,4 +77,22 @@ RunResult RunAndWait(const QString &program, const QStringList &args, const QStr
     else
         result.exitCode = process.exitCode();
     return result;
+}
+
+QString LastErrorLine(const RunResult &run) {
+    QList<QByteArray> lines = run.errorTail.split('\n');
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty())
+        return {};
+    QString line = QString::fromLocal8Bit(lines.last());
+    for (QChar &c : line) {
+        // Text direction marks could turn the rest of the message box around.
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char(' ');
+    }
+    line = line.simplified();
+    if (line.size() > kLineShown)
+        line = line.left(kLineShown) + QStringLiteral("...");
+    return line;
 }

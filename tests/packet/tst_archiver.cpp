@@ -2,6 +2,7 @@
 // and of the user's own commands.
 #include "app/settings.h"
 #include "packet/archiver.h"
+#include "support/archive_maker.h"
 #include "support/test_files.h"
 #include "support/zip_layout.h"
 
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void failedPackKeepsOldPacket();
     void failedUnpackIsReported_data();
     void failedUnpackIsReported();
+    void fullDiskReadsAsFullDisk();
 };
 
 void TestArchiver::commandLines_data() {
@@ -444,6 +446,20 @@ void TestArchiver::failedUnpackIsReported_data() {
     QTest::newRow("user's unpacker missing")
         << 6 << "no-such-unpacker %1" << QByteArray("x") << "\"no-such-unpacker\" could not be started";
     QTest::newRow("WUNA is not there") << 5 << "" << QByteArray("x") << "\"WUNA\" could not be started";
+    QTest::newRow("internal, packed past the ratio")
+        << 0 << "" << MakeZip({{"CONTROL.DAT", "x"}, {"BIG.DAT", QByteArray(8 << 20, '\0'), true}})
+        << "The packet is too large to unpack: \"BIG.DAT\" is packed more than 1000 to 1. The archiver "
+           "program "
+           "\"rvlunzip\" ended with error code 5.";
+    QTest::newRow("internal, two files of one name")
+        << 0 << "" << MakeZip({{"CONTROL.DAT", "one"}, {"MESSAGES.DAT", "m"}, {"sub/control.dat", "two"}})
+        << "The packet holds two files named \"CONTROL.DAT\" and \"control.dat\". The archiver program "
+           "\"rvlunzip\" ended with error code 6.";
+    QTest::newRow("user's unpacker says why")
+        << 6 << "sh -c \"echo first >&2; echo 'unzip: write error (disk full?)' >&2; exit 50\" %1 %2"
+        << QByteArray("x")
+        << "The archiver program \"sh\" ended with error code 50. It said: \"unzip: write error (disk "
+           "full?)\"";
 }
 
 void TestArchiver::failedUnpackIsReported() {
@@ -473,6 +489,28 @@ void TestArchiver::failedUnpackIsReported() {
     const QStringList packetFiles = {"001.NDX", "CONTROL.DAT", "DOOR.ID", "MESSAGES.DAT", "PERSONAL.NDX"};
     for (const QString &name : FileTree(paths.work))
         QVERIFY2(packetFiles.contains(name), qPrintable(name));
+}
+
+void TestArchiver::fullDiskReadsAsFullDisk() {
+    // Room for the directory and two files: the third cannot be created.
+    const SmallDisk disk("size=100m,nr_inodes=3");
+    if (!disk.Mounted())
+        QSKIP(qPrintable("a small disk cannot be mounted here: " + disk.Error()));
+    AwkwardPaths paths;
+    QVERIFY(paths.sandbox.isValid());
+    ArchiverSettings settings = paths.Settings(0);
+    settings.workPath = disk.Path();
+    QVERIFY(WriteAll(paths.qwk, MakeZip({{"CONTROL.DAT", "c"}, {"MESSAGES.DAT", "m"}, {"001.NDX", "n"}})));
+
+    const ArchiverResult result = RunArchiver(settings, paths.qwk, disk.Path(), ArchiverMode::Unpack);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.startsWith("The unpacked files could not be written to the disk: cannot create "
+                                     "\"001.NDX\" in \"" +
+                                     disk.Path() +
+                                     "\": No space left on device. The archiver program "
+                                     "\"rvlunzip\" ended with error code 4."),
+             qPrintable(result.error));
+    QCOMPARE(FileTree(disk.Path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestArchiver)

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void eventLoopTurnsWhileWaiting();
     void cancelKillsTheProgram();
     void programKilledBySignalIsCrashed();
+    void keepsTheEndOfStandardError_data();
+    void keepsTheEndOfStandardError();
 };
 
 void TestRunAndWait::exitCodeIsReported_data() {
@@ -153,6 +155,40 @@ void TestRunAndWait::programKilledBySignalIsCrashed() {
     QVERIFY(r.crashed);
     QVERIFY(!r.cancelled);
     QVERIFY(!r.error.isEmpty());
+}
+
+void TestRunAndWait::keepsTheEndOfStandardError_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("lastLine");
+
+    QTest::newRow("nothing on standard error") << "echo only output; exit 1"
+                                               << "";
+    QTest::newRow("the last line with text")
+        << "echo first >&2; echo 'unzip: write error (disk full?)' >&2; echo >&2; echo output; exit 9"
+        << "unzip: write error (disk full?)";
+    QTest::newRow("no line end") << "printf 'last words' >&2; exit 1"
+                                 << "last words";
+    QTest::newRow("a flood keeps only its tail")
+        << "yes 'noise noise noise' | head -c 50000000 >&2; echo >&2; echo 'the real reason' >&2; exit 2"
+        << "the real reason";
+    QTest::newRow("control characters become blanks")
+        << "printf 'bad\\033]0;title\\007 end\\r\\n' >&2; exit 1"
+        << "bad ]0;title end";
+    QTest::newRow("a long line is cut")
+        << "head -c 1000 /dev/zero | tr '\\0' x >&2; exit 1" << QString(300, 'x') + "...";
+}
+
+void TestRunAndWait::keepsTheEndOfStandardError() {
+    QFETCH(QString, script);
+    QFETCH(QString, lastLine);
+    QTemporaryDir dir;
+    const RunResult r = RunScript(script, dir.path());
+    QVERIFY(r.started);
+    QVERIFY(!r.crashed);
+    QVERIFY(r.exitCode != 0);
+    QVERIFY2(r.errorTail.size() <= kErrorTailBytes, qPrintable(QString::number(r.errorTail.size())));
+    QVERIFY(!r.errorTail.contains("output"));
+    QCOMPARE(LastErrorLine(r), lastLine);
 }
 
 QTEST_GUILESS_MAIN(TestRunAndWait)

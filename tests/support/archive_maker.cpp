@@ -1,6 +1,9 @@
 #include "support/archive_maker.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -105,4 +108,41 @@ QByteArray EntryContentFor(const QStringList &items, const QString &baseName) {
             return EntryData(QFile::encodeName(path));
     }
     return "<no such entry>";
+}
+
+static bool RunQuietly(const QString &program, const QStringList &args, QString *error) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForStarted(-1)) {
+        if (error)
+            *error = program + QStringLiteral(": ") + process.errorString();
+        return false;
+    }
+    process.waitForFinished(-1);
+    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok && error)
+        *error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    return ok;
+}
+
+SmallDisk::SmallDisk(const QString &mountOptions) {
+    QTemporaryDir dir;
+    dir.setAutoRemove(false);
+    if (!dir.isValid()) {
+        error = QStringLiteral("no temporary directory for the mount point");
+        return;
+    }
+    path = dir.path();
+    mounted = RunQuietly(QStringLiteral("mount"),
+                         {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), mountOptions,
+                          QStringLiteral("tmpfs"), path},
+                         &error);
+    if (!mounted && error.isEmpty())
+        error = QStringLiteral("mount failed");
+}
+
+SmallDisk::~SmallDisk() {
+    if (mounted)
+        RunQuietly(QStringLiteral("umount"), {path}, nullptr);
+    QDir(path).removeRecursively();
 }

@@ -16,3 +16,22 @@ QByteArray EntryData(const QByteArray &name);
 
 // What MakeArchive put into the file entry of items whose base name (after "/" or "\") is baseName.
 QByteArray EntryContentFor(const QStringList &items, const QString &baseName);
+
+// A tmpfs mounted over a fresh temporary directory for one test, so that a small or a full disk is real;
+// unmounted when it goes. Mounting needs the right to mount: when it fails, error says why.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString &mountOptions);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool Mounted() const { return mounted; }
+    QString Path() const { return path; }
+    QString Error() const { return error; }
+
+private:
+    QString path;
+    QString error;
+    bool mounted = false;
+};

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <array>
+
 constexpr quint32 kEndSignature = 0x06054b50;
 constexpr quint32 kZip64LocatorSignature = 0x07064b50;
 constexpr quint32 kCentralSignature = 0x02014b50;
@@ -115,4 +117,99 @@ ZipLayout ReadZipLayoutFile(const QString &path) {
     if (!file.open(QIODevice::ReadOnly))
         return Fail("cannot open " + path);
     return ReadZipLayout(file.readAll());
+}
+
+namespace {
+
+constexpr quint16 kVersion20 = 20;
+constexpr quint16 kMethodStored = 0;
+constexpr quint16 kMethodDeflated = 8;
+constexpr quint16 kDosTime = 0x6000;                    // 12:00:00
+constexpr quint16 kDosDate = (44 << 9) | (6 << 5) | 15; // 2024-06-15
+constexpr int kQCompressPrefix = 4;                     // qCompress puts the size first
+constexpr int kZlibHeader = 2;
+constexpr int kZlibTrailer = 4; // Adler-32
+
+quint32 Crc32(const QByteArray &data) {
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (char byte : data)
+        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void Put16(QByteArray &out, quint16 value) {
+    out += char(value & 0xFF);
+    out += char(value >> 8);
+}
+
+void Put32(QByteArray &out, quint32 value) {
+    Put16(out, quint16(value & 0xFFFF));
+    Put16(out, quint16(value >> 16));
+}
+
+// Raw deflate, as zip holds it: zlib's stream without its header and checksum.
+QByteArray RawDeflate(const QByteArray &data) {
+    const QByteArray zlib = qCompress(data, 9);
+    return zlib.mid(kQCompressPrefix + kZlibHeader,
+                    zlib.size() - kQCompressPrefix - kZlibHeader - kZlibTrailer);
+}
+
+} // namespace
+
+QByteArray MakeZip(const QList<ZipEntrySpec> &entries) {
+    QByteArray out;
+    QByteArray central;
+    for (const ZipEntrySpec &entry : entries) {
+        const QByteArray packed = entry.deflate ? RawDeflate(entry.data) : entry.data;
+        const quint16 method = entry.deflate ? kMethodDeflated : kMethodStored;
+        const quint32 crc = Crc32(entry.data);
+        const auto offset = quint32(out.size());
+        const auto common = [&](QByteArray &to) {
+            Put16(to, kVersion20);
+            Put16(to, quint16(entry.flags));
+            Put16(to, method);
+            Put16(to, kDosTime);
+            Put16(to, kDosDate);
+            Put32(to, crc);
+            Put32(to, quint32(packed.size()));
+            Put32(to, quint32(entry.statedSize < 0 ? entry.data.size() : entry.statedSize));
+            Put16(to, quint16(entry.name.size()));
+            Put16(to, 0); // no extra field
+        };
+        Put32(out, kLocalSignature);
+        common(out);
+        out += entry.name;
+        out += packed;
+
+        Put32(central, kCentralSignature);
+        Put16(central, kVersion20); // made by: MS-DOS
+        common(central);
+        Put16(central, 0); // comment
+        Put16(central, 0); // disk
+        Put16(central, 0); // internal attributes
+        Put32(central, 0); // external attributes
+        Put32(central, offset);
+        central += entry.name;
+    }
+    const auto centralOffset = quint32(out.size());
+    out += central;
+    Put32(out, kEndSignature);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, quint16(entries.size()));
+    Put16(out, quint16(entries.size()));
+    Put32(out, quint32(central.size()));
+    Put32(out, centralOffset);
+    Put16(out, 0);
+    return out;
 }

@@ -1,4 +1,5 @@
 // The internal archiver programs, run as the reader runs them: real files, real processes.
+#include "platform/code_page.h"
 #include "support/archive_maker.h"
 #include "support/test_files.h"
 #include "support/zip_layout.h"
@@ -63,6 +64,20 @@ static QByteArray AllByteValues(int size) {
     return data;
 }
 
+// Bytes no packer can shrink, so their stored and written sizes are the same.
+static QByteArray Noise(int size, quint32 seed) {
+    QRandomGenerator generator(seed);
+    QByteArray data(size, '\0');
+    for (char &c : data)
+        c = char(generator.bounded(256));
+    return data;
+}
+
+static QByteArray LastLine(const QByteArray &err) {
+    QList<QByteArray> lines = err.trimmed().split('\n');
+    return lines.isEmpty() ? QByteArray() : lines.last();
+}
+
 static QString Substitute(QString text, const QString &sandbox) {
     return text.replace("%S", sandbox);
 }
@@ -85,6 +100,15 @@ private Q_SLOTS:
     void unpackFindsFormatByContent();
     void unpackRefusesWhatIsNoArchive_data();
     void unpackRefusesWhatIsNoArchive();
+    void unpackStopsAtALimit_data();
+    void unpackStopsAtALimit();
+    void unpackStopsAfterTheMostEntries();
+    void unpackOnASmallDisk_data();
+    void unpackOnASmallDisk();
+    void unpackWritesNamesAsUtf8_data();
+    void unpackWritesNamesAsUtf8();
+    void unpackRefusesTwoFilesOfOneName_data();
+    void unpackRefusesTwoFilesOfOneName();
 };
 
 void TestArchiverPrograms::initTestCase() {
@@ -507,6 +531,309 @@ void TestArchiverPrograms::unpackRefusesWhatIsNoArchive() {
         QCOMPARE(left, QStringList());
     for (const QString &name : left)
         QVERIFY2(!name.startsWith(".rvlunzip"), qPrintable("temporary file left: " + name));
+}
+
+void TestArchiverPrograms::unpackStopsAtALimit_data() {
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("fill"); // "noise", "zeros" or "text"
+    QTest::addColumn<QStringList>("limits");
+    QTest::addColumn<int>("statedSize");      // what the headers claim for each entry; -1: the truth
+    QTest::addColumn<QByteArray>("lastLine"); // empty: the unpack succeeds
+
+    const QByteArray tooLarge = "rvlunzip: too large to unpack: ";
+    QTest::newRow("one entry more than the limit")
+        << 6 << 10 << "noise" << QStringList{"entries=5"} << -1 << tooLarge + "more than 5 entries";
+    QTest::newRow("as many entries as the limit")
+        << 5 << 10 << "noise" << QStringList{"entries=5"} << -1 << QByteArray();
+    QTest::newRow("more bytes than the limit") << 2 << 6000 << "noise" << QStringList{"bytes=10000"} << -1
+                                               << tooLarge + "more than 10000 bytes in all";
+    QTest::newRow("as many bytes as the limit")
+        << 2 << 5000 << "noise" << QStringList{"bytes=10000"} << -1 << QByteArray();
+    // libarchive finds the lie only at the end of the entry, after handing out what it unpacked.
+    QTest::newRow("more bytes than the headers say") << 1 << 1000000 << "text" << QStringList{"bytes=300000"}
+                                                     << 100 << tooLarge + "more than 300000 bytes in all";
+    QTest::newRow("filler over 1 MB")
+        << 1 << 8 << "zeros" << QStringList{} << -1 << tooLarge + "\"F0.DAT\" is packed more than 1000 to 1";
+    QTest::newRow("filler under 1 MB") << 1 << -1 << "zeros" << QStringList{} << -1 << QByteArray();
+    QTest::newRow("mail text over 1 MB") << 1 << 3 << "text" << QStringList{} << -1 << QByteArray();
+    QTest::newRow("stricter ratio") << 1 << 1 << "text" << QStringList{"ratio-from=100000", "ratio=5"} << -1
+                                    << tooLarge + "\"F0.DAT\" is packed more than 5 to 1";
+    QTest::newRow("a higher limit is ignored")
+        << 1 << 8 << "zeros" << QStringList{"ratio=100000", "ratio-from=999999999999", "bytes=999999999999"}
+        << -1 << tooLarge + "\"F0.DAT\" is packed more than 1000 to 1";
+}
+
+void TestArchiverPrograms::unpackStopsAtALimit() {
+    QFETCH(int, files);
+    QFETCH(int, size); // bytes for noise and stated sizes; else megabytes, -1 for just under one
+    QFETCH(QString, fill);
+    QFETCH(QStringList, limits);
+    QFETCH(int, statedSize);
+    QFETCH(QByteArray, lastLine);
+
+    constexpr int kMegabyte = 1 << 20;
+    QList<ZipEntrySpec> entries;
+    QMap<QString, QByteArray> expected;
+    for (int i = 0; i < files; ++i) {
+        ZipEntrySpec entry;
+        entry.name = "F" + QByteArray::number(i) + ".DAT";
+        if (fill == "noise") {
+            entry.data = Noise(size, quint32(i + 1));
+        } else if (fill == "zeros") {
+            entry.data = QByteArray(size < 0 ? kMegabyte - 100 : size * kMegabyte, '\0');
+            entry.deflate = true;
+        } else {
+            const int bytes = statedSize < 0 ? size * kMegabyte : size;
+            entry.data = MessageText(60000).left(bytes);
+            QCOMPARE(entry.data.size(), bytes);
+            entry.deflate = true;
+        }
+        entry.statedSize = statedSize;
+        expected[QString::fromLatin1(entry.name)] = entry.data;
+        entries << entry;
+    }
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    const QString packet = sandbox.filePath("PACKET.QWK");
+    QVERIFY(WriteAll(packet, MakeZip(entries)));
+    // A file the archive would replace, and one it does not name: a stopped run touches neither.
+    const QString work = sandbox.filePath("work");
+    QVERIFY(WriteAll(work + "/F0.DAT", "the older file"));
+    QVERIFY(WriteAll(work + "/OTHER.TXT", "not in the packet"));
+
+    QStringList args;
+    for (const QString &limit : limits)
+        args << "--lower-limit" << limit;
+    const ToolRun run = Run(UnzipTool(), args << packet << work);
+    QVERIFY(run.started);
+    if (lastLine.isEmpty()) {
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        expected["OTHER.TXT"] = "not in the packet";
+        QCOMPARE(FileTree(work), expected.keys());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(ReadExisting(work + "/" + it.key()) == it.value(), qPrintable(it.key()));
+        return;
+    }
+    QCOMPARE(run.exitCode, 5);
+    QCOMPARE(LastLine(run.err), lastLine);
+    QCOMPARE(FileTree(work), QStringList({"F0.DAT", "OTHER.TXT"}));
+    QCOMPARE(ReadExisting(work + "/F0.DAT"), QByteArray("the older file"));
+}
+
+void TestArchiverPrograms::unpackStopsAfterTheMostEntries() {
+    constexpr int kMostEntries = 70000;
+    constexpr int kFolders = 6;
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    // Folders write nothing but count: one entry more than the most.
+    QStringList items;
+    for (int i = 0; i < kFolders; ++i)
+        items << QStringLiteral("dir:D%1/").arg(i);
+    for (int i = 0; i <= kMostEntries - kFolders; ++i)
+        items << QStringLiteral("file:%1.NDX").arg(i);
+    const QString packet = sandbox.filePath("PACKET.QWK");
+    QCOMPARE(MakeArchive(packet, "zip", items), QString());
+    const QString work = sandbox.filePath("work");
+    QVERIFY(QDir().mkpath(work));
+
+    // A limit above the built-in one is no limit at all.
+    const ToolRun run = Run(UnzipTool(), {"--lower-limit", "entries=100000", packet, work});
+    QVERIFY(run.started);
+    QCOMPARE(run.exitCode, 5);
+    QCOMPARE(LastLine(run.err), QByteArray("rvlunzip: too large to unpack: more than 70000 entries"));
+    QCOMPARE(FileTree(work), QStringList());
+}
+
+void TestArchiverPrograms::unpackOnASmallDisk_data() {
+    QTest::addColumn<QString>("mountOptions");
+    QTest::addColumn<QString>("target"); // below the mount point
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("lastLine"); // a regular expression
+
+    // The root directory takes one of the file system's inodes.
+    QTest::newRow("no room for another file")
+        << "size=100m,nr_inodes=4"
+        << "" << 6 << 10 << 4 << "^rvlunzip: cannot create \"F3\\.DAT\" in \".*\": No space left on device$";
+    QTest::newRow("no room for the directory")
+        << "size=100m,nr_inodes=1"
+        << "new/work" << 1 << 10 << 4
+        << "^rvlunzip: cannot use directory \".*/new/work\": No space left on device$";
+    QTest::newRow("less than 64 MB would stay free")
+        << "size=66m"
+        << "" << 3 << (1 << 20) << 5
+        << "^rvlunzip: too large to unpack: more than the 2 MB the disk can spare$";
+    QTest::newRow("less than 64 MB free")
+        << "size=60m"
+        << "" << 1 << 10 << 5 << "^rvlunzip: too large to unpack: the disk has less than 64 MB free$";
+    QTest::newRow("64 MB stay free") << "size=70m"
+                                     << "" << 3 << (1 << 20) << 0 << "";
+}
+
+void TestArchiverPrograms::unpackOnASmallDisk() {
+    QFETCH(QString, mountOptions);
+    QFETCH(QString, target);
+    QFETCH(int, files);
+    QFETCH(int, bytes);
+    QFETCH(int, exitCode);
+    QFETCH(QString, lastLine);
+
+    const SmallDisk disk(mountOptions);
+    if (!disk.Mounted())
+        QSKIP(qPrintable("a small disk cannot be mounted here: " + disk.Error()));
+    QList<ZipEntrySpec> entries;
+    for (int i = 0; i < files; ++i)
+        entries << ZipEntrySpec{"F" + QByteArray::number(i) + ".DAT", Noise(bytes, quint32(i + 1))};
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    const QString packet = sandbox.filePath("PACKET.QWK");
+    QVERIFY(WriteAll(packet, MakeZip(entries)));
+
+    const ToolRun run = Run(UnzipTool(), {packet, disk.Path() + "/" + target});
+    QVERIFY(run.started);
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode == 0) {
+        QCOMPARE(FileTree(disk.Path()).size(), files);
+        return;
+    }
+    QVERIFY2(QRegularExpression(lastLine).match(QString::fromLocal8Bit(LastLine(run.err))).hasMatch(),
+             run.err.constData());
+    QCOMPARE(FileTree(disk.Path()), QStringList());
+}
+
+void TestArchiverPrograms::unpackWritesNamesAsUtf8_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QByteArray>("written"); // empty: skipped for the reason given
+    QTest::addColumn<QByteArray>("skipped");
+
+    QTest::newRow("code page 437 e acute")
+        << QByteArray("caf\x82.TXT") << 0 << QByteArray("caf\xC3\xA9.TXT") << QByteArray();
+    QTest::newRow("0xE9 is theta in code page 437")
+        << QByteArray("caf\xE9.TXT") << 0 << QByteArray("caf\xCE\x98.TXT") << QByteArray();
+    QTest::newRow("no-break space and block")
+        << QByteArray("\xFF\xFE.txt") << 0 << QByteArray("\xC2\xA0\xE2\x96\xA0.txt") << QByteArray();
+    QTest::newRow("marked as UTF-8") << QByteArray("caf\xC3\xA9.TXT") << kZipUtf8Flag
+                                     << QByteArray("caf\xC3\xA9.TXT") << QByteArray();
+    QTest::newRow("UTF-8 without the mark")
+        << QByteArray("caf\xC3\xA9.TXT") << 0 << QByteArray("caf\xC3\xA9.TXT") << QByteArray();
+    // An overlong "/" is no UTF-8; read as code page 437 it is two box and quote characters.
+    QTest::newRow("overlong form") << QByteArray("\xC0\xAF.TXT") << 0
+                                   << QByteArray("\xE2\x94\x94\xC2\xBB.TXT") << QByteArray();
+    QTest::newRow("surrogate form") << QByteArray("\xED\xA0\x80") << 0
+                                    << QByteArray("\xCF\x86\xC3\xA1\xC3\x87") << QByteArray();
+    QTest::newRow("upper bytes, first half")
+        << QByteArray("<0x80>") << 0 << QByteArray("<table>") << QByteArray();
+    QTest::newRow("upper bytes, second half")
+        << QByteArray("<0xC0>") << 0 << QByteArray("<table>") << QByteArray();
+    QTest::newRow("blanks") << QByteArray("   ") << 0 << QByteArray() << QByteArray("name is only blanks");
+    QTest::newRow("blanks in a folder")
+        << QByteArray("SUB/  ") << 0 << QByteArray() << QByteArray("name is only blanks");
+    QTest::newRow("no-break spaces") << QByteArray("\xFF \xFF") << 0 << QByteArray()
+                                     << QByteArray("name is only blanks");
+    QTest::newRow("C1 control character")
+        << QByteArray("A\xC2\x9B"
+                      "31m.TXT")
+        << kZipUtf8Flag << QByteArray() << QByteArray("control character in name");
+    // 128 bytes of code page 437 take more than 255 bytes as UTF-8.
+    QTest::newRow("too long as UTF-8")
+        << QByteArray("<0x80x2>") << 0 << QByteArray() << QByteArray("name too long");
+}
+
+void TestArchiverPrograms::unpackWritesNamesAsUtf8() {
+    QFETCH(QByteArray, name);
+    QFETCH(int, flags);
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, skipped);
+
+    // "<0xNN>": the 64 bytes from NN on, "<0x80x2>" all 128 upper bytes; decoded with the program's table.
+    if (name.startsWith("<0x")) {
+        const int first = name.mid(3, 2).toInt(nullptr, 16);
+        const int count = name.contains("x2") ? 128 : 64;
+        name.clear();
+        for (int b = first; b < first + count; ++b)
+            name += char(b);
+        name += ".TXT";
+        if (written == "<table>")
+            written = OemToUnicode(name).toUtf8();
+    }
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    const QString packet = sandbox.filePath("PACKET.QWK");
+    QVERIFY(WriteAll(packet, MakeZip({{name, "named oddly", false, flags}, {"GOOD.DAT", "good"}})));
+    const QString work = sandbox.filePath("work");
+    QVERIFY(QDir().mkpath(work));
+
+    const ToolRun run = Run(UnzipTool(), {packet, work});
+    QVERIFY(run.started);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QStringList expected = {"GOOD.DAT"};
+    if (written.isEmpty()) {
+        QVERIFY2(run.err.contains("\": " + skipped + "\n"), run.err.constData());
+        QVERIFY2(!run.err.contains("\xC2\x9B"), run.err.constData());
+    } else {
+        // The bytes readdir gives, so a wrong decoding cannot hide behind a file name codec.
+        QVERIFY(QFileInfo::exists(QFile::decodeName(QFile::encodeName(work) + "/" + written)));
+        QCOMPARE(ReadExisting(QFile::decodeName(QFile::encodeName(work) + "/" + written)),
+                 QByteArray("named oddly"));
+        expected << QFile::decodeName(written);
+    }
+    expected.sort();
+    QCOMPARE(FileTree(work), expected);
+}
+
+void TestArchiverPrograms::unpackRefusesTwoFilesOfOneName_data() {
+    QTest::addColumn<QByteArrayList>("names"); // "=" before a name marks it as UTF-8
+    QTest::addColumn<QByteArray>("lastLine");  // empty: unpacked as usual
+
+    QTest::newRow("case differs") << QByteArrayList{"CONTROL.DAT", "MESSAGES.DAT", "control.dat"}
+                                  << QByteArray(
+                                         "rvlunzip: two files named \"CONTROL.DAT\" and \"control.dat\"");
+    QTest::newRow("folders differ") << QByteArrayList{"sub/MESSAGES.DAT", "other/MESSAGES.DAT"}
+                                    << QByteArray("rvlunzip: two files named \"MESSAGES.DAT\"");
+    QTest::newRow("code page 437 and UTF-8 spell one name")
+        << QByteArrayList{"\x82T.TXT", "=\xC3\xA9t.txt"}
+        << QByteArray("rvlunzip: two files named \"\xC3\xA9T.TXT\" and \"\xC3\xA9t.txt\"");
+    QTest::newRow("only ASCII letters fold")
+        << QByteArrayList{"=\xC3\x84.TXT", "=\xC3\xA4.TXT"} << QByteArray();
+    QTest::newRow("a skipped entry takes no name")
+        << QByteArrayList{"../CONTROL.DAT", "CONTROL.DAT"} << QByteArray();
+}
+
+void TestArchiverPrograms::unpackRefusesTwoFilesOfOneName() {
+    QFETCH(QByteArrayList, names);
+    QFETCH(QByteArray, lastLine);
+
+    QList<ZipEntrySpec> entries;
+    QStringList written = {"OLD.TXT"};
+    for (QByteArray name : names) {
+        const int flags = name.startsWith('=') ? kZipUtf8Flag : 0;
+        if (flags != 0)
+            name.remove(0, 1);
+        entries << ZipEntrySpec{name, "content of " + name, false, flags};
+        if (!name.contains(".."))
+            written << QString::fromUtf8(name.mid(name.lastIndexOf('/') + 1));
+    }
+    written.sort();
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    const QString packet = sandbox.filePath("PACKET.QWK");
+    QVERIFY(WriteAll(packet, MakeZip(entries)));
+    const QString work = sandbox.filePath("work");
+    QVERIFY(WriteAll(work + "/OLD.TXT", "from before"));
+
+    const ToolRun run = Run(UnzipTool(), {packet, work});
+    QVERIFY(run.started);
+    if (lastLine.isEmpty()) {
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(FileTree(work), written);
+        return;
+    }
+    QCOMPARE(run.exitCode, 6);
+    QCOMPARE(LastLine(run.err), lastLine);
+    QCOMPARE(FileTree(work), QStringList({"OLD.TXT"}));
 }
 
 QTEST_GUILESS_MAIN(TestArchiverPrograms)
