@@ -142,6 +142,15 @@ static bool CheckInputs(const std::vector<std::string> &paths, std::vector<Input
     return true;
 }
 
+// Why the archive was not made, repeated on the last line of standard error, where the caller looks.
+static std::string failureReason;
+
+static void NoteWriteFailure(archive *writer) {
+    const int code = archive_errno(writer);
+    if (failureReason.empty())
+        failureReason = code > 0 ? std::strerror(code) : archive_error_string(writer);
+}
+
 static bool AddFile(archive *writer, const InputFile &input) {
     const int fd = ::open(input.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -183,6 +192,7 @@ static bool AddFile(archive *writer, const InputFile &input) {
         if (archive_write_data(writer, buffer, static_cast<size_t>(n)) != n) {
             std::fprintf(stderr, "%s: cannot write \"%s\": %s\n", kProgram, input.entryName.c_str(),
                          archive_error_string(writer));
+            NoteWriteFailure(writer);
             ok = false;
             break;
         }
@@ -191,6 +201,7 @@ static bool AddFile(archive *writer, const InputFile &input) {
     if (ok && archive_write_finish_entry(writer) != ARCHIVE_OK) {
         std::fprintf(stderr, "%s: cannot write \"%s\": %s\n", kProgram, input.entryName.c_str(),
                      archive_error_string(writer));
+        NoteWriteFailure(writer);
         ok = false;
     }
     archive_entry_free(entry);
@@ -213,6 +224,7 @@ static bool WriteArchive(int fd, const std::vector<InputFile> &inputs, const cha
     }
     if (archive_write_close(writer) != ARCHIVE_OK && ok) {
         std::fprintf(stderr, "%s: cannot finish the archive: %s\n", kProgram, archive_error_string(writer));
+        NoteWriteFailure(writer);
         ok = false;
     }
     archive_write_free(writer);
@@ -272,10 +284,15 @@ int main(int argc, char **argv) {
     ::umask(mask);
     bool ok = ::fchmod(fd, kArchiveMode & ~mask) == 0;
     ok = ok && WriteArchive(fd, inputs, options);
-    if (ok && ::fsync(fd) != 0)
+    if (ok && ::fsync(fd) != 0) {
+        failureReason = std::strerror(errno);
         ok = false;
-    if (::close(fd) != 0)
+    }
+    if (::close(fd) != 0) {
+        if (failureReason.empty())
+            failureReason = std::strerror(errno);
         ok = false;
+    }
     if (ok && ::rename(tempPath.c_str(), archivePath.c_str()) != 0) {
         std::fprintf(stderr, "%s: cannot create \"%s\": %s\n", kProgram, archivePath.c_str(),
                      std::strerror(errno));
@@ -283,7 +300,11 @@ int main(int argc, char **argv) {
     }
     if (!ok) {
         ::unlink(tempPath.c_str());
-        std::fprintf(stderr, "%s: \"%s\" was not made\n", kProgram, archivePath.c_str());
+        if (failureReason.empty())
+            std::fprintf(stderr, "%s: \"%s\" was not made\n", kProgram, archivePath.c_str());
+        else
+            std::fprintf(stderr, "%s: \"%s\" was not made: %s\n", kProgram, archivePath.c_str(),
+                         failureReason.c_str());
         return kExitFailed;
     }
     return kExitOk;

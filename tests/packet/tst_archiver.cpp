@@ -96,6 +96,7 @@ private Q_SLOTS:
     void failedUnpackIsReported_data();
     void failedUnpackIsReported();
     void fullDiskReadsAsFullDisk();
+    void packingOnAFullDiskSaysWhy();
 };
 
 void TestArchiver::commandLines_data() {
@@ -511,6 +512,29 @@ void TestArchiver::fullDiskReadsAsFullDisk() {
                                      "\"rvlunzip\" ended with error code 4."),
              qPrintable(result.error));
     QCOMPARE(FileTree(disk.Path()), QStringList());
+}
+
+void TestArchiver::packingOnAFullDiskSaysWhy() {
+    const SmallDisk disk("size=64k");
+    if (!disk.Mounted())
+        QSKIP(qPrintable("a small disk cannot be mounted here: " + disk.Error()));
+    AwkwardPaths paths;
+    QVERIFY(paths.sandbox.isValid());
+    // Random bytes do not compress, so the reply packet cannot fit in 64 KB.
+    QByteArray replies(256 * 1024, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (char &c : replies) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    QVERIFY(WriteAll(paths.work + "/BBS 1.MSG", replies));
+    const QString rep = disk.Path() + "/BBS 1.REP";
+
+    const ArchiverResult result =
+        RunArchiver(paths.Settings(0), rep, paths.work + "/BBS 1.MSG", ArchiverMode::Pack);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains("was not made: No space left on device\""), qPrintable(result.error));
+    QVERIFY(!QFileInfo::exists(rep));
 }
 
 QTEST_GUILESS_MAIN(TestArchiver)
