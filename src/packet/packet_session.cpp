@@ -431,8 +431,8 @@ bool PacketSession::Impl::OpenUnpacked() {
         FailOpen();
         return false;
     }
-    const ControlDatResult read = ReadControlDat(control.readAll());
     control.close();
+    const ControlDatResult read = ReadControlDatFile(controlPath);
     if (!read.ok()) {
         Tell(kErrorCaption,
              QStringLiteral("The CONTROL.DAT of this packet cannot be read:\r\n\r\n%1").arg(read.error),
@@ -441,7 +441,7 @@ bool PacketSession::Impl::OpenUnpacked() {
         return false;
     }
     const ControlInfo &info = read.info;
-    const QByteArray rawId = ReadRawBbsId(controlPath);
+    const QByteArray rawId = info.RawBbsId;
     const QString idProblem = BbsIdProblem(rawId);
     if (!idProblem.isEmpty()) {
         Tell(

@@ -156,6 +156,7 @@ private Q_SLOTS:
     void badBlocksFieldEndsIndexing();
     void oddControlDat_data();
     void oddControlDat();
+    void oversizedControlDatIsRefusedAsDamaged();
     void receivedPacketCannotPlantReplies();
     void receivedPacketLeavesKeptRepliesAlone();
     void unusableArchiveIsReported_data();
@@ -738,6 +739,7 @@ void TestPacketSession::openingAnotherAsksAndClosesFirst() {
     QVERIFY(!env.Session->OpenPacket());
     QVERIFY(env.Session->IsOpen());
     QCOMPARE(env.App.Run.BbsId, QString("FIXTURE"));
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
     QCOMPARE(env.Prompter.Boxes()[0].caption, QString("Open Packet"));
     QCOMPARE(env.Prompter.Boxes()[0].text,
              QString("Are you sure you want to close the current packet and open another?"));
@@ -800,6 +802,7 @@ void TestPacketSession::failedOpenKeepsReplyFiles() {
     QVERIFY(WriteAll(env.WorkFile("Attach/4711.ATT"), "attached"));
 
     QVERIFY(!env.Session->OpenPacket());
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
     QCOMPARE(env.Prompter.Boxes()[0].text, QString("MESSAGES.DAT file not found..."));
     QCOMPARE(env.WorkFiles(), (QStringList{"4711.ATT", "ATTACH.RVL", "FIXTURE.TMP"}));
     QCOMPARE(ReadAll(env.WorkFile("FIXTURE.TMP")), replies);
@@ -842,6 +845,8 @@ void TestPacketSession::refusesUnusableBbsId_data() {
     QTest::newRow("slash") << QByteArray("A/B") << "it holds a path separator";
     QTest::newRow("backslash") << QByteArray("A\\B") << "it holds a path separator";
     QTest::newRow("dot dot") << QByteArray("..") << "it holds \"..\"";
+    QTest::newRow("dot") << QByteArray(".") << "it begins with \".\"";
+    QTest::newRow("leading dot") << QByteArray(".HIDDEN") << "it begins with \".\"";
     QTest::newRow("dot dot inside") << QByteArray("A..B") << "it holds \"..\"";
     QTest::newRow("control") << QByteArray("A\x01"
                                            "B")
@@ -924,6 +929,10 @@ void TestPacketSession::oddControlDat_data() {
                "\r\nCity\r\nPhone\r\nSysop\r\n0,FIXTURE\r\nx\r\nTEST USER\r\n\r\n0\r\n0\r\n1\r\n0\r\n" +
                QByteArray(300, 'M') + "\r\n7\r\nSeven\r\n"
         << QByteArray("MMMMMMMMMMMMM/0/1 Seven/7/2");
+    QTest::newRow("lines before the id over 64 KiB")
+        << QByteArray(30000, 'N') + "\r\n" + QByteArray(30000, 'C') + "\r\nPhone\r\n" + QByteArray(30000, 'S') +
+               "\r\n0,FIXTURE\r\nx\r\nTEST USER\r\n\r\n0\r\n0\r\n1\r\n0\r\nMain Board\r\n7\r\nSeven\r\n"
+        << QByteArray("Main Board/0/1 Seven/7/2");
 }
 
 void TestPacketSession::oddControlDat() {
@@ -947,6 +956,24 @@ void TestPacketSession::oddControlDat() {
     }
     QCOMPARE(Describe(Table(*env.Session)), conferences + " " + PseudoTail(2));
     QVERIFY(env.App.Run.BbsName.size() <= 255);
+    QCOMPARE(env.App.Run.BbsId, QString("FIXTURE"));
+}
+
+void TestPacketSession::oversizedControlDatIsRefusedAsDamaged() {
+    SessionEnv env;
+    PacketFixture f = Basic();
+    env.KeepInWork(f, env.QwkDir() + "/FIXTURE.QWK");
+    // Its lines are good; only the size (sparse on disk) is past what any door writes.
+    QVERIFY(QFile::resize(env.WorkFile("CONTROL.DAT"), kMaxControlDatSize + 1));
+
+    QVERIFY(!env.Session->OpenPacket());
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
+    QCOMPARE(env.Prompter.Boxes()[0].caption, kErrorCaption);
+    QCOMPARE(env.Prompter.Boxes()[0].text,
+             QString("The CONTROL.DAT of this packet cannot be read:\r\n\r\nCONTROL.DAT is larger than 16 MB; "
+                     "the file is damaged"));
+    QVERIFY(!env.Session->IsOpen());
+    QCOMPARE(env.WorkFiles(), QStringList());
 }
 
 void TestPacketSession::receivedPacketCannotPlantReplies() {
