@@ -300,6 +300,17 @@ struct PacketSession::Impl {
                 attach.remove(name);
     }
     bool FlushKeptPacket();
+
+    // The open packet's file now has another name: its read marks are saved under it and the
+    // work directory's note and the caption name it.
+    void FollowRename(const QString &renamed) {
+        RunState &run = App.Run;
+        if (renamed.isEmpty() || renamed == run.PacketPath)
+            return;
+        run.PacketPath = renamed;
+        WriteSaveInfo(renamed);
+        Ui.SetCaption(kCaption + QStringLiteral(" - [") + QFileInfo(renamed).fileName() + QLatin1Char(']'));
+    }
 };
 
 void PacketSession::Impl::ReadConferences(const ControlInfo &info, const QStringList &ndxFiles) {
@@ -648,12 +659,7 @@ bool PacketSession::OpenStartupPacket(const QString &packetFile) {
     if (KeptPacketWaiting() && !d->FlushKeptPacket())
         return false;
 
-    QString packet = packetFile;
-    if (app.Cfg.RenameQWK && packet.endsWith(QLatin1Char('K'), Qt::CaseInsensitive)) {
-        const QString renamed = d->Ui.AutoRenamePacket(packet);
-        if (!renamed.isEmpty())
-            packet = renamed;
-    }
+    const QString packet = packetFile;
     d->Packet.LastReadConf = 0;
     d->Packet.LastReadPos = -1;
     run.ReplyCount = 0;
@@ -662,7 +668,12 @@ bool PacketSession::OpenStartupPacket(const QString &packetFile) {
         return false;
     run.PacketPath = packet;
     d->WriteSaveInfo(packet);
-    return d->OpenUnpacked();
+    if (!d->OpenUnpacked())
+        return false;
+    // Renamed only once it opened, so a packet that cannot be read keeps the name it came with.
+    if (app.Cfg.RenameQWK && packet.endsWith(QLatin1Char('K'), Qt::CaseInsensitive))
+        d->FollowRename(d->Ui.AutoRenamePacket(packet));
+    return true;
 }
 
 void PacketSession::ClosePacket() {

@@ -126,6 +126,8 @@ private Q_SLOTS:
     void welcomeShownWhenAsked();
     void startupPacketRenamedWhenAsked_data();
     void startupPacketRenamedWhenAsked();
+    void startupPacketRenamedOnlyOnceOpened_data();
+    void startupPacketRenamedOnlyOnceOpened();
     void failedCloseKeepsPacketInsteadOfOpeningAnother();
     void conferenceNames_data();
     void conferenceNames();
@@ -324,6 +326,37 @@ void TestPacketSession::startupPacketRenamedWhenAsked() {
     QVERIFY(QFileInfo::exists(env.App.Run.PacketPath));
     QCOMPARE(QString::fromLatin1(ReadAll(env.WorkFile("SaveInfo.RVL"))), env.App.Run.PacketPath + "\r\n");
     QCOMPARE(env.Ui.Captions.last(), "Ravlen Reader - [" + opened + "]");
+    env.Session->ClosePacket();
+    QCOMPARE(env.Ui.ReadMarkSaves, QStringList{ReadMarkFile(env.ProgramDir(), env.QwkDir() + "/" + opened)});
+}
+
+void TestPacketSession::startupPacketRenamedOnlyOnceOpened_data() {
+    QTest::addColumn<QString>("missing"); // a file left out of the packet
+    QTest::addColumn<QByteArray>("bbsId");
+    QTest::newRow("no MESSAGES.DAT") << "MESSAGES.DAT" << QByteArray("FIXTURE");
+    QTest::newRow("no CONTROL.DAT") << "CONTROL.DAT" << QByteArray("FIXTURE");
+    QTest::newRow("unusable BBS id") << "" << QByteArray(".");
+}
+
+void TestPacketSession::startupPacketRenamedOnlyOnceOpened() {
+    QFETCH(QString, missing);
+    QFETCH(QByteArray, bbsId);
+
+    SessionEnv env;
+    env.App.Cfg.RenameQWK = true;
+    PacketFixture f = Basic();
+    f.SetBbs("Fixture BBS", bbsId);
+    if (!missing.isEmpty())
+        f.WithoutFile(missing);
+    const QString packet = env.MakePacket(f, "FIXTURE.QWK");
+    env.Ui.RenameTo = env.QwkDir() + "/FIXTURE.QWA";
+
+    QVERIFY(!env.Session->OpenStartupPacket(packet));
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
+    QVERIFY(!env.Session->IsOpen());
+    QVERIFY(!env.Ui.Called("AutoRenamePacket " + packet));
+    QVERIFY(QFileInfo::exists(packet));
+    QVERIFY(!QFileInfo::exists(env.Ui.RenameTo));
 }
 
 void TestPacketSession::failedCloseKeepsPacketInsteadOfOpeningAnother() {
@@ -930,7 +963,8 @@ void TestPacketSession::oddControlDat_data() {
                QByteArray(300, 'M') + "\r\n7\r\nSeven\r\n"
         << QByteArray("MMMMMMMMMMMMM/0/1 Seven/7/2");
     QTest::newRow("lines before the id over 64 KiB")
-        << QByteArray(30000, 'N') + "\r\n" + QByteArray(30000, 'C') + "\r\nPhone\r\n" + QByteArray(30000, 'S') +
+        << QByteArray(30000, 'N') + "\r\n" + QByteArray(30000, 'C') + "\r\nPhone\r\n" +
+               QByteArray(30000, 'S') +
                "\r\n0,FIXTURE\r\nx\r\nTEST USER\r\n\r\n0\r\n0\r\n1\r\n0\r\nMain Board\r\n7\r\nSeven\r\n"
         << QByteArray("Main Board/0/1 Seven/7/2");
 }
@@ -969,9 +1003,10 @@ void TestPacketSession::oversizedControlDatIsRefusedAsDamaged() {
     QVERIFY(!env.Session->OpenPacket());
     QCOMPARE(int(env.Prompter.Boxes().size()), 1);
     QCOMPARE(env.Prompter.Boxes()[0].caption, kErrorCaption);
-    QCOMPARE(env.Prompter.Boxes()[0].text,
-             QString("The CONTROL.DAT of this packet cannot be read:\r\n\r\nCONTROL.DAT is larger than 16 MB; "
-                     "the file is damaged"));
+    QCOMPARE(
+        env.Prompter.Boxes()[0].text,
+        QString("The CONTROL.DAT of this packet cannot be read:\r\n\r\nCONTROL.DAT is larger than 16 MB; "
+                "the file is damaged"));
     QVERIFY(!env.Session->IsOpen());
     QCOMPARE(env.WorkFiles(), QStringList());
 }
