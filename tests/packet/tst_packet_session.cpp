@@ -625,7 +625,10 @@ void TestPacketSession::failingPackerKeepsReplies() {
     const QString packet = MakeBasicPacket(env, Stamp(0));
     QVERIFY(!packet.isEmpty());
     const QString rep = env.RepDir() + "/FIXTURE.REP";
-    QVERIFY(WriteAll(rep, "the reply packet from before"));
+    const QString parts = env.Temp.filePath("repparts");
+    QVERIFY(WriteAll(parts + "/FIXTURE.MSG", ReplyIdBlock("FIXTURE") + ReplyBytes(0, "From before", 1)));
+    QVERIFY(ZipFiles(rep, {parts + "/FIXTURE.MSG"}));
+    const QByteArray before = ReadAll(rep);
     QVERIFY(SetTime(rep, Stamp(5)));
     env.Ui.Packets << packet;
     QVERIFY(env.Session->OpenPacket());
@@ -633,6 +636,7 @@ void TestPacketSession::failingPackerKeepsReplies() {
     env.StoreReply(7, "And me");
 
     env.App.Data.ArchiverOption = 6;
+    env.App.Data.UnpackCommand = "Internal";
     env.App.Data.PackCommand = "false %1 %2";
     env.Session->ClosePacket();
 
@@ -646,7 +650,7 @@ void TestPacketSession::failingPackerKeepsReplies() {
         "\r\n\r\nYour replies stay with the packet in the work directory and are packed again "
         "when it is closed."));
     QVERIFY(!env.Session->IsOpen());
-    QCOMPARE(ReadAll(rep), QByteArray("the reply packet from before"));
+    QCOMPARE(ReadAll(rep), before);
     QVERIFY(env.Session->KeptPacketWaiting());
     QCOMPARE(ReadAll(env.WorkFile("FIXTURE.MSG")),
              ReplyIdBlock("FIXTURE") + ReplyBytes(0, "Keep me", 1) + ReplyBytes(7, "And me", 2));
@@ -660,8 +664,10 @@ void TestPacketSession::failingPackerKeepsReplies() {
     QCOMPARE(env.Session->State().Table.Find(env.Session->State().RepliesIndex)->Count, 2);
     env.Session->ClosePacket();
     QVERIFY2(env.Prompter.Boxes().empty(), qPrintable(BoxesText(env.Prompter)));
+    // The reply packet that was waiting keeps its reply, in front of the new ones.
     QCOMPARE(RepMessages(rep, "FIXTURE.MSG", env.Temp.filePath("rep-out")),
-             ReplyIdBlock("FIXTURE") + ReplyBytes(0, "Keep me", 1) + ReplyBytes(7, "And me", 2));
+             ReplyIdBlock("FIXTURE") + ReplyBytes(0, "From before", 1) + ReplyBytes(0, "Keep me", 2) +
+                 ReplyBytes(7, "And me", 3));
     QCOMPARE(env.WorkFiles(), QStringList());
 }
 
@@ -1177,7 +1183,10 @@ void TestPacketSession::replyPacketNotImportedOverReplyFile() {
     QVERIFY(env.Session->OpenPacket());
     QCOMPARE(env.App.Run.ReplyCount, 2);
     env.Session->ClosePacket();
-    QCOMPARE(RepMessages(env.RepDir() + "/FIXTURE.REP", "FIXTURE.MSG", env.Temp.filePath("r")), newer);
+    // The reply packet was not taken up, so its reply goes out first, with the newer ones after it.
+    QCOMPARE(RepMessages(env.RepDir() + "/FIXTURE.REP", "FIXTURE.MSG", env.Temp.filePath("r")),
+             ReplyIdBlock("FIXTURE") + ReplyBytes(0, "stale", 1) + ReplyBytes(0, "newer", 2) +
+                 ReplyBytes(0, "newest", 3));
 }
 
 void TestPacketSession::realPackets_data() {
