@@ -226,9 +226,9 @@ struct PacketSession::Impl {
         PlayEventSound(App, snd_Packer);
         QDir().mkpath(App.Run.RepDir);
         const QString archive = ReplyPacketPath(id);
-        const ArchiverResult result =
-            RunArchiverBusy(QStringLiteral("Packing %1...").arg(QFileInfo(archive).fileName()), archive,
-                            App.Run.WorkPath + QLatin1Char('/') + id + QStringLiteral(".MSG"), ArchiverMode::Pack);
+        const ArchiverResult result = RunArchiverBusy(
+            QStringLiteral("Packing %1...").arg(QFileInfo(archive).fileName()), archive,
+            App.Run.WorkPath + QLatin1Char('/') + id + QStringLiteral(".MSG"), ArchiverMode::Pack);
         if (!result.ok)
             TellPackingFailed(archive, result);
         else if (IsOpenId(id))
@@ -267,8 +267,9 @@ struct PacketSession::Impl {
                         PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes;
             if (add) {
                 // The replies as they were, should the merged packet not be made.
-                const SavedFiles before = SaveFiles({id + QStringLiteral(".MSG"), QStringLiteral("Attach.Rvl"),
-                                                     QStringLiteral("AttXRef.Dat")});
+                const SavedFiles before =
+                    SaveFiles({id + QStringLiteral(".MSG"), QStringLiteral("Attach.Rvl"),
+                               QStringLiteral("AttXRef.Dat")});
                 if (!AddWaitingReplies(id, rep))
                     return false;
                 if (PackRepliesOf(id))
@@ -329,7 +330,8 @@ struct PacketSession::Impl {
             if (!file.isEmpty())
                 QFile::remove(file);
         }
-        for (const QString &name : {QStringLiteral("Attach.Rvl"), QStringLiteral("AttXRef.Dat"), kReplyNdxName}) {
+        for (const QString &name :
+             {QStringLiteral("Attach.Rvl"), QStringLiteral("AttXRef.Dat"), kReplyNdxName}) {
             const QString file = FindFileNoCase(work, name);
             if (!file.isEmpty())
                 QFile::remove(file);

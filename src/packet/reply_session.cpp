@@ -282,7 +282,8 @@ CompactResult CompactReplyFile(const QString &source, const QString &workDir, co
     const ActiveReplies active = ReadActiveReplies(data, ReadAttachmentLines(listPath));
     result.Problem = active.Problem;
     result.Dropped = active.Dropped;
-    if (!WriteReplyFile(workDir, bbsId, active.Messages, active.Lines, !listPath.isEmpty(), result, withLists))
+    if (!WriteReplyFile(workDir, bbsId, active.Messages, active.Lines, !listPath.isEmpty(), result,
+                        withLists))
         return result;
     const QString msgPath = PathNoCase(workDir, MsgName(bbsId));
     if (QFileInfo(source).absoluteFilePath() != QFileInfo(msgPath).absoluteFilePath())
@@ -376,7 +377,8 @@ QStringList StrayReplyIds(const QString &dir) {
         const QByteArray written = ReplyIdFromBlock(block);
         const QString writtenId = OemToUnicode(written, false);
         const bool idBlock = block.size() == kBlockSize && BbsIdProblem(written).isEmpty() &&
-                             block == ReplyIdBlock(written) && writtenId.compare(id, Qt::CaseInsensitive) == 0;
+                             block == ReplyIdBlock(written) &&
+                             writtenId.compare(id, Qt::CaseInsensitive) == 0;
         if (!idBlock)
             continue;
         bool seen = false;

@@ -112,6 +112,29 @@ QString KeepAlphaWithReplyMakeBeta(SessionEnv &env) {
     return env.MakePacket(next, "BETA.QWK");
 }
 
+// A reply packet id.REP in the reply directory holding these files (name → bytes), as rvlzip
+// packs them; false when it could not be made.
+bool MakeReplyPacket(SessionEnv &env, const QString &id, const QList<QPair<QString, QByteArray>> &files) {
+    const QString parts = env.Temp.filePath("parts-" + id);
+    QDir(parts).removeRecursively();
+    QStringList paths;
+    for (const auto &file : files) {
+        if (!WriteAll(parts + "/" + file.first, file.second))
+            return false;
+        paths << parts + "/" + file.first;
+    }
+    return ZipFiles(env.RepDir() + "/" + id + ".REP", paths);
+}
+
+// A file of a reply packet, or "<missing>".
+QByteArray RepFile(const QString &rep, const QString &name, const QString &scratch) {
+    QDir(scratch).removeRecursively();
+    if (!UnzipTo(rep, scratch))
+        return "<cannot unpack>";
+    const QString found = FindFileNoCase(scratch, name);
+    return found.isEmpty() ? QByteArray("<missing>") : ReadAll(found);
+}
+
 } // namespace
 
 class TestPacketSession : public QObject {
@@ -178,6 +201,14 @@ private Q_SLOTS:
     void recoveryRebuildsAndPacksLiveReplies();
     void recoveryWithoutMessagesFails();
     void startupPacketFlushesKeptPacket();
+    void otherBbsRepliesPackedBeforeUnpacking_data();
+    void otherBbsRepliesPackedBeforeUnpacking();
+    void otherBbsRepliesStopOpenWhenPackingFails();
+    void receivedPacketCannotPlantOtherBbsReplies();
+    void keptPacketFlushPacksEveryBbsReplies_data();
+    void keptPacketFlushPacksEveryBbsReplies();
+    void waitingReplyPacketKeptAtClose_data();
+    void waitingReplyPacketKeptAtClose();
     void startupPacketKeepsKeptPacketWhenPackingFails();
 };
 
@@ -1402,6 +1433,178 @@ void TestPacketSession::startupPacketKeepsKeptPacketWhenPackingFails() {
     QCOMPARE(ReadAll(env.WorkFile("ALPHA.MSG")), alpha);
     QVERIFY(env.Session->KeptPacketWaiting());
     QCOMPARE(ReadRawBbsId(env.WorkFile("CONTROL.DAT")), QByteArray("ALPHA"));
+}
+
+void TestPacketSession::otherBbsRepliesPackedBeforeUnpacking_data() {
+    QTest::addColumn<QByteArray>("waiting"); // ALPHA.MSG of a waiting ALPHA.REP; empty: none
+    QTest::addColumn<QByteArray>("sent");    // ALPHA.MSG of ALPHA.REP afterwards
+    QTest::addColumn<QByteArray>("xref");    // its AttXRef.Dat
+
+    const QByteArray earlier = ReplyIdBlock("ALPHA") + ReplyBytes(0, "earlier", 1);
+    QTest::newRow("no waiting packet")
+        << QByteArray() << AlphaReplies() << QByteArray("4711.ATT,notes.txt\r\n");
+    QTest::newRow("waiting packet taken up first")
+        << earlier << ReplyIdBlock("ALPHA") + ReplyBytes(0, "earlier", 1) + ReplyBytes(0, "alpha reply", 2)
+        << QByteArray("\r\n4711.ATT,notes.txt\r\n");
+    QTest::newRow("waiting packet already taken up")
+        << AlphaReplies() << AlphaReplies() << QByteArray("4711.ATT,notes.txt\r\n");
+}
+
+void TestPacketSession::otherBbsRepliesPackedBeforeUnpacking() {
+    QFETCH(QByteArray, waiting);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, xref);
+
+    SessionEnv env;
+    // What an open of an ALPHA packet that failed left behind: its reply file and attachment.
+    QVERIFY(WriteAll(env.WorkFile("ALPHA.TMP"), AlphaReplies()));
+    QVERIFY(WriteAll(env.WorkFile("Attach.Rvl"), "4711.ATT,notes.txt\r\n"));
+    QVERIFY(WriteAll(env.WorkFile("4711.ATT"), "attached"));
+    if (!waiting.isEmpty())
+        QVERIFY(MakeReplyPacket(env, "ALPHA", {{"ALPHA.MSG", waiting}}));
+    PacketFixture next = Basic();
+    next.SetBbs("Beta BBS", "BETA");
+    env.Ui.Packets << env.MakePacket(next, "BETA.QWK");
+
+    QVERIFY(env.Session->OpenPacket());
+    QVERIFY2(env.Prompter.Boxes().empty(), qPrintable(BoxesText(env.Prompter)));
+    QCOMPARE(env.App.Run.BbsId, QString("BETA"));
+    QCOMPARE(env.App.Run.ReplyCount, 0);
+    const QString rep = env.RepDir() + "/ALPHA.REP";
+    QCOMPARE(RepMessages(rep, "ALPHA.MSG", env.Temp.filePath("r")), sent);
+    QCOMPARE(RepFile(rep, "AttXRef.Dat", env.Temp.filePath("r")), xref);
+    QCOMPARE(RepFile(rep, "4711.ATT", env.Temp.filePath("r")), QByteArray("attached"));
+    for (const QString &name : env.WorkFiles())
+        QVERIFY2(!name.startsWith("ALPHA.") && name != "ATTACH.RVL", qPrintable(name));
+
+    // BETA's close leaves ALPHA's reply packet as it is.
+    env.StoreReply(0, "beta reply");
+    env.Session->ClosePacket();
+    QCOMPARE(RepMessages(rep, "ALPHA.MSG", env.Temp.filePath("r")), sent);
+    QCOMPARE(RepMessages(env.RepDir() + "/BETA.REP", "BETA.MSG", env.Temp.filePath("r")),
+             ReplyIdBlock("BETA") + ReplyBytes(0, "beta reply", 1));
+}
+
+void TestPacketSession::otherBbsRepliesStopOpenWhenPackingFails() {
+    SessionEnv env;
+    QVERIFY(WriteAll(env.WorkFile("ALPHA.TMP"), AlphaReplies()));
+    PacketFixture next = Basic();
+    next.SetBbs("Beta BBS", "BETA");
+    env.Ui.Packets << env.MakePacket(next, "BETA.QWK");
+    env.App.Data.ArchiverOption = 6;
+    env.App.Data.UnpackCommand = "Internal";
+    env.App.Data.PackCommand = "false %1 %2";
+
+    QVERIFY(!env.Session->OpenPacket());
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
+    QVERIFY2(env.Prompter.Boxes()[0].text.startsWith("The reply packet " + env.RepDir() +
+                                                     "/ALPHA.REP could not be made."),
+             qPrintable(env.Prompter.Boxes()[0].text));
+    QVERIFY(!env.Session->IsOpen());
+    QCOMPARE(env.WorkFiles(), QStringList{"ALPHA.MSG"});
+    QCOMPARE(ReadAll(env.WorkFile("ALPHA.MSG")), AlphaReplies());
+    QVERIFY(!QFileInfo::exists(env.RepDir() + "/ALPHA.REP"));
+}
+
+void TestPacketSession::receivedPacketCannotPlantOtherBbsReplies() {
+    SessionEnv env;
+    PacketFixture f = Basic();
+    f.AddFile("OTHER.MSG", ReplyIdBlock("OTHER") + ReplyBytes(0, "Not written by the user", 1));
+    f.AddFile("other.tmp", ReplyIdBlock("OTHER") + ReplyBytes(0, "Nor this", 1));
+    env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
+
+    QVERIFY(env.Session->OpenPacket());
+    for (const QString &name : env.WorkFiles())
+        QVERIFY2(!name.startsWith("OTHER."), qPrintable(name));
+    env.Session->ClosePacket();
+    QVERIFY(!QFileInfo::exists(env.RepDir() + "/OTHER.REP"));
+}
+
+void TestPacketSession::keptPacketFlushPacksEveryBbsReplies_data() {
+    QTest::addColumn<QByteArray>("waiting"); // ALPHA.MSG of a waiting ALPHA.REP; empty: none
+
+    QTest::newRow("no reply packet waiting") << QByteArray();
+    // The kept reply file took it up in the run that kept it.
+    QTest::newRow("its reply packet taken up before") << AlphaReplies();
+}
+
+void TestPacketSession::keptPacketFlushPacksEveryBbsReplies() {
+    QFETCH(QByteArray, waiting);
+
+    SessionEnv env;
+    const QString beta = KeepAlphaWithReplyMakeBeta(env);
+    QVERIFY(!beta.isEmpty());
+    if (!waiting.isEmpty())
+        QVERIFY(MakeReplyPacket(env, "ALPHA", {{"ALPHA.MSG", waiting}}));
+    const QByteArray gamma = ReplyIdBlock("GAMMA") + ReplyBytes(3, "gamma reply", 1);
+    QVERIFY(WriteAll(env.WorkFile("GAMMA.MSG"), gamma));
+
+    QVERIFY(env.Session->OpenStartupPacket(beta));
+    QVERIFY2(env.Prompter.Boxes().empty(), qPrintable(BoxesText(env.Prompter)));
+    QCOMPARE(env.App.Run.BbsId, QString("BETA"));
+    QCOMPARE(RepMessages(env.RepDir() + "/ALPHA.REP", "ALPHA.MSG", env.Temp.filePath("r")), AlphaReplies());
+    QCOMPARE(RepMessages(env.RepDir() + "/GAMMA.REP", "GAMMA.MSG", env.Temp.filePath("r")), gamma);
+    for (const QString &name : env.WorkFiles())
+        QVERIFY2(!name.startsWith("GAMMA.") && !name.startsWith("ALPHA."), qPrintable(name));
+}
+
+void TestPacketSession::waitingReplyPacketKeptAtClose_data() {
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<int>("answer");      // -1: no question; else the PromptAnswer given
+    QTest::addColumn<bool>("savedFirst"); // command 104 packed the replies once before the close
+    QTest::addColumn<QByteArray>("sent");
+
+    const QByteArray both = ReplyIdBlock("FIXTURE") + ReplyBytes(0, "earlier", 1) + ReplyBytes(7, "new", 2) +
+                            ReplyBytes(0, "newer", 3);
+    QTest::newRow("no confirmations: added") << false << -1 << false << both;
+    QTest::newRow("asked, Yes: added") << true << int(PromptAnswer::Yes) << false << both;
+    QTest::newRow("asked, No: replaced")
+        << true << int(PromptAnswer::No) << false
+        << ReplyIdBlock("FIXTURE") + ReplyBytes(7, "new", 1) + ReplyBytes(0, "newer", 2);
+    // Once added, the reply packet is this run's own: the close asks nothing and adds nothing twice.
+    QTest::newRow("saved before the close") << true << int(PromptAnswer::Yes) << true << both;
+}
+
+void TestPacketSession::waitingReplyPacketKeptAtClose() {
+    QFETCH(bool, confirm);
+    QFETCH(int, answer);
+    QFETCH(bool, savedFirst);
+    QFETCH(QByteArray, sent);
+
+    SessionEnv env;
+    env.App.Cfg.ImportRep = false;
+    env.App.Cfg.ConfirmationMessages = confirm;
+    const QString packet = MakeBasicPacket(env, Stamp(0));
+    QVERIFY(!packet.isEmpty());
+    const QString rep = env.RepDir() + "/FIXTURE.REP";
+    QVERIFY(MakeReplyPacket(env, "FIXTURE",
+                            {{"FIXTURE.MSG", ReplyIdBlock("FIXTURE") + ReplyBytes(0, "earlier", 1)}}));
+    QVERIFY(SetTime(rep, Stamp(5)));
+    env.Ui.Packets << packet;
+    QVERIFY(env.Session->OpenPacket());
+    QCOMPARE(env.App.Run.ReplyCount, 0);
+    env.StoreReply(7, "new");
+    if (answer >= 0)
+        env.Prompter.Queue(PromptAnswer(answer));
+    if (savedFirst) {
+        QVERIFY(env.Session->SaveReplies());
+        QCOMPARE(env.App.Run.ReplyCount, 2);
+    }
+    env.StoreReply(0, "newer");
+    env.Session->ClosePacket();
+
+    QCOMPARE(env.Prompter.Unexpected(), 0);
+    QCOMPARE(int(env.Prompter.Boxes().size()), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        const ScriptedPrompter::Box &box = env.Prompter.Boxes()[0];
+        QCOMPARE(
+            box.text,
+            QString("A reply packet for FIXTURE from an earlier run is waiting. Add these replies to it?"));
+        QCOMPARE(box.buttons, PromptButtons::YesNo);
+        QCOMPARE(box.icon, PromptIcon::Question);
+    }
+    QCOMPARE(RepMessages(rep, "FIXTURE.MSG", env.Temp.filePath("r")), sent);
+    QCOMPARE(env.WorkFiles(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestPacketSession)
