@@ -14,6 +14,10 @@ constexpr int kFirstConfLine = 12;
 // After the goodbye file name one line is skipped before the further files.
 constexpr int kLinesBeforeExtraFiles = 4;
 constexpr int kExtraFiles = ControlInfo::kTextFileEntries - ControlInfo::kFirstExtraEntry;
+// Every conference number below the pseudo-conferences once, and the lines around them: no packet
+// has more, and a hostile file of empty lines is not held in memory line by line.
+constexpr int kMaxLines =
+    kFirstConfLine - 1 + 2 * int(kFirstPseudoConference) + kLinesBeforeExtraFiles + kExtraFiles;
 
 // Every line of the file, each cut to 255 characters, with the line numbers that were longer.
 // The lines are views into the data, which outlives them.
@@ -187,7 +191,12 @@ void AppendLine(QByteArray &out, QByteArrayView line) {
 
 ControlDatResult ReadControlDat(QByteArrayView data) {
     ControlDatResult result;
-    const Lines lines{SplitTextLines(data)};
+    Lines lines{SplitTextLines(data, kMaxLines + 1)};
+    if (lines.count() > kMaxLines) {
+        lines.lines.resize(kMaxLines);
+        result.problems.append(
+            QStringLiteral("CONTROL.DAT has more than %1 lines; the rest is ignored").arg(kMaxLines));
+    }
     for (int i = 0; i < lines.count(); ++i)
         if (lines.lines[i].Cut)
             result.problems.append(

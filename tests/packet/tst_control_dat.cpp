@@ -211,6 +211,9 @@ void TestControlDat::readsDamagedFiles_data() {
     QTest::newRow("300-character name line")
         << head + "0\r\n1\r\n" + QByteArray(300, 'n') + "\r\n" + tail << false << QList<int>{1}
         << QByteArray("HELLO") << QString("line 13 is longer than 255 characters");
+    QTest::newRow("more lines than any packet has")
+        << head + "0\r\n1\r\nGeneral\r\n" + tail + QByteArray(200000, '\n') << false << QList<int>{1}
+        << QByteArray("HELLO") << QString("CONTROL.DAT has more than 130040 lines; the rest is ignored");
     QTest::newRow("end-of-file mark") << head + "0\r\n1\r\nGeneral\r\nHELLO\r\n\x1A" + "2\r\nJunk\r\n"
                                       << false << QList<int>{1} << QByteArray("HELLO") << QString();
     QTest::newRow("NUL bytes") << head + "0\r\n1\r\n" + QByteArray("Gen\0ral\r\n", 9) + tail << false
