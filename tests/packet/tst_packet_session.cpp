@@ -209,6 +209,9 @@ private Q_SLOTS:
     void keptPacketFlushPacksEveryBbsReplies();
     void waitingReplyPacketKeptAtClose_data();
     void waitingReplyPacketKeptAtClose();
+    void findsReplyFilesByTheirIdBlock_data();
+    void findsReplyFilesByTheirIdBlock();
+    void prependsWaitingRepliesWithTheirAttachments();
     void startupPacketKeepsKeptPacketWhenPackingFails();
 };
 
@@ -1605,6 +1608,68 @@ void TestPacketSession::waitingReplyPacketKeptAtClose() {
     }
     QCOMPARE(RepMessages(rep, "FIXTURE.MSG", env.Temp.filePath("r")), sent);
     QCOMPARE(env.WorkFiles(), QStringList());
+}
+
+void TestPacketSession::findsReplyFilesByTheirIdBlock_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("ids");
+
+    const QByteArray reply = ReplyBytes(0, "x", 1);
+    QTest::newRow("reply file") << "ALPHA.MSG" << ReplyIdBlock("ALPHA") + reply << QStringList{"ALPHA"};
+    QTest::newRow("open reply file, lower case")
+        << "alpha.tmp" << ReplyIdBlock("ALPHA") + reply << QStringList{"ALPHA"};
+    QTest::newRow("only the id block") << "ALPHA.MSG" << ReplyIdBlock("ALPHA") << QStringList{"ALPHA"};
+    QTest::newRow("text file named .MSG") << "NEWUSER.MSG" << QByteArray(300, 'W') << QStringList{};
+    QTest::newRow("id of another name") << "ALPHA.MSG" << ReplyIdBlock("BETA") + reply << QStringList{};
+    QTest::newRow("short first block") << "ALPHA.MSG" << QByteArray("ALPHA") << QStringList{};
+    QTest::newRow("unusable id") << ".MSG" << ReplyIdBlock(".") + reply << QStringList{};
+    QTest::newRow("other extension") << "ALPHA.REP" << ReplyIdBlock("ALPHA") + reply << QStringList{};
+}
+
+void TestPacketSession::findsReplyFilesByTheirIdBlock() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QVERIFY(WriteAll(dir.filePath(name), bytes));
+    QTEST(StrayReplyIds(dir.path()), "ids");
+}
+
+void TestPacketSession::prependsWaitingRepliesWithTheirAttachments() {
+    QTemporaryDir temp;
+    const QString waiting = temp.filePath("waiting");
+    const QString work = temp.filePath("work");
+    // The waiting packet: a deleted reply, then one with an attachment whose stored name the work
+    // directory's own attachment also has.
+    QVERIFY(WriteAll(waiting + "/ALPHA.MSG",
+                     ReplyIdBlock("ALPHA") + ReplyBytes(0, "gone", 1, false) + ReplyBytes(0, "old", 2)));
+    QVERIFY(WriteAll(waiting + "/AttXRef.Dat", "\r\n100.ATT,old.txt\r\n"));
+    QVERIFY(WriteAll(waiting + "/100.ATT", "old attachment"));
+    QVERIFY(WriteAll(work + "/ALPHA.MSG", ReplyIdBlock("ALPHA") + ReplyBytes(3, "new", 1)));
+    QVERIFY(WriteAll(work + "/Attach.Rvl", "100.ATT,new.txt\r\n"));
+    QVERIFY(WriteAll(work + "/100.ATT", "new attachment"));
+
+    const CompactResult r = PrependWaitingReplies(waiting, work, "ALPHA");
+    QVERIFY2(r.Ok, qPrintable(r.Error));
+    QCOMPARE(r.Replies, 2);
+    QCOMPARE(ReadAll(work + "/ALPHA.MSG"),
+             ReplyIdBlock("ALPHA") + ReplyBytes(0, "old", 1) + ReplyBytes(3, "new", 2));
+    const QByteArray lines = "1.ATT,old.txt\r\n100.ATT,new.txt\r\n";
+    QCOMPARE(ReadAll(work + "/Attach.Rvl"), lines);
+    QCOMPARE(ReadAll(work + "/AttXRef.Dat"), lines);
+    QCOMPARE(ReadAll(work + "/1.ATT"), QByteArray("old attachment"));
+    QCOMPARE(ReadAll(work + "/100.ATT"), QByteArray("new attachment"));
+
+    // Merged once more, the waiting replies are already at the front: nothing is added twice.
+    QVERIFY(WriteAll(waiting + "/ALPHA.MSG", ReplyIdBlock("ALPHA") + ReplyBytes(0, "old", 1)));
+    QVERIFY(WriteAll(waiting + "/AttXRef.Dat", "1.ATT,old.txt\r\n"));
+    QVERIFY(WriteAll(waiting + "/1.ATT", "old attachment"));
+    const CompactResult again = PrependWaitingReplies(waiting, work, "ALPHA");
+    QVERIFY2(again.Ok, qPrintable(again.Error));
+    QCOMPARE(again.Replies, 2);
+    QCOMPARE(ReadAll(work + "/ALPHA.MSG"),
+             ReplyIdBlock("ALPHA") + ReplyBytes(0, "old", 1) + ReplyBytes(3, "new", 2));
+    QCOMPARE(ReadAll(work + "/Attach.Rvl"), lines);
 }
 
 QTEST_GUILESS_MAIN(TestPacketSession)
