@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -375,13 +376,12 @@ struct PacketSession::Impl {
 
     // Reply files that came with a received packet are the packet's, not the user's: never sent.
     void DropReceivedReplyFiles(const QStringList &kept) {
-        for (const QString &id : StrayReplyIds(App.Run.WorkPath)) {
-            bool wasThere = false;
-            for (const QString &k : kept)
-                wasThere = wasThere || k.compare(id, Qt::CaseInsensitive) == 0;
-            if (!wasThere)
-                RemoveSentReplyFiles(id, false);
-        }
+        QSet<QString> keptIds;
+        for (const QString &id : kept)
+            keptIds.insert(id.toUpper());
+        for (const ReplyFileEntry &file : ReplyFileNames(App.Run.WorkPath))
+            if (!keptIds.contains(file.Id.toUpper()))
+                QFile::remove(App.Run.WorkPath + QLatin1Char('/') + file.Name);
     }
 
     // A received packet over the work directory, the replies found there kept safe.

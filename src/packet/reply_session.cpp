@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -362,30 +363,47 @@ CompactResult PrependWaitingReplies(const QString &waitingDir, const QString &wo
     return result;
 }
 
+namespace {
+
+// The id a reply file of dir names, or nothing when it is no reply file.
+QString ReplyFileId(const QString &dir, const QString &name) {
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().toUpper();
+    const QString id = info.completeBaseName();
+    if ((suffix != QLatin1String("MSG") && suffix != QLatin1String("TMP")) || id.size() > kMaxBbsIdLength)
+        return {};
+    QFile file(dir + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray block = file.read(kBlockSize);
+    const QByteArray written = ReplyIdFromBlock(block);
+    const QString writtenId = OemToUnicode(written, false);
+    const bool idBlock = block.size() == kBlockSize && BbsIdProblem(written).isEmpty() &&
+                         block == ReplyIdBlock(written) && writtenId.compare(id, Qt::CaseInsensitive) == 0;
+    return idBlock ? writtenId : QString();
+}
+
+} // namespace
+
+QList<ReplyFileEntry> ReplyFileNames(const QString &dir) {
+    QList<ReplyFileEntry> files;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QString id = ReplyFileId(dir, name);
+        if (!id.isEmpty())
+            files.append({id, name});
+    }
+    return files;
+}
+
 QStringList StrayReplyIds(const QString &dir) {
     QStringList ids;
-    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        const QFileInfo info(name);
-        const QString suffix = info.suffix().toUpper();
-        if (suffix != QLatin1String("MSG") && suffix != QLatin1String("TMP"))
-            continue;
-        const QString id = info.completeBaseName();
-        QFile file(dir + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray block = file.read(kBlockSize);
-        const QByteArray written = ReplyIdFromBlock(block);
-        const QString writtenId = OemToUnicode(written, false);
-        const bool idBlock = block.size() == kBlockSize && BbsIdProblem(written).isEmpty() &&
-                             block == ReplyIdBlock(written) &&
-                             writtenId.compare(id, Qt::CaseInsensitive) == 0;
-        if (!idBlock)
-            continue;
-        bool seen = false;
-        for (const QString &known : ids)
-            seen = seen || known.compare(writtenId, Qt::CaseInsensitive) == 0;
-        if (!seen)
-            ids << writtenId;
+    QSet<QString> seen;
+    for (const ReplyFileEntry &file : ReplyFileNames(dir)) {
+        const QString upper = file.Id.toUpper();
+        if (!seen.contains(upper)) {
+            seen.insert(upper);
+            ids << file.Id;
+        }
     }
     return ids;
 }

@@ -45,8 +45,14 @@ CompactResult CompactReplyFile(const QString &source, const QString &workDir, co
 // ones (they were taken up before), nothing is added twice.
 CompactResult PrependWaitingReplies(const QString &waitingDir, const QString &workDir, const QString &bbsId);
 
-// The BBS ids of the reply files in dir: each ".MSG" or ".TMP" whose first block is the id block
-// of the id its name carries; each id once, in name order.
+// The reply files in dir: each ".MSG" or ".TMP" whose first block is the id block of the id its
+// name carries, in name order.
+struct ReplyFileEntry {
+    QString Id; // as the id block writes it
+    QString Name;
+};
+QList<ReplyFileEntry> ReplyFileNames(const QString &dir);
+// Their ids, each once.
 QStringList StrayReplyIds(const QString &dir);
 
 // A reply's attachment: its running number, the stored name in the work directory, the user's name.
