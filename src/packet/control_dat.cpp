@@ -97,6 +97,7 @@ void ReadHeaderLines(const Lines &lines, ControlDatResult &result) {
     } else {
         info.Serial = AsciiUpper(TrimBlanks(serialLine.first(comma)));
         const QByteArray id = IdAfterComma(serialLine, comma);
+        info.HasIdComma = true;
         info.RawBbsId = id;
         info.BbsId = SafeBbsId(id);
         if (info.BbsId != id)

@@ -33,6 +33,7 @@ struct ControlInfo {
     QByteArray Serial;        // line 5 before the comma, trimmed, upper case
     QByteArray BbsId;         // line 5 after the comma, trimmed; always a usable bare file name
     QByteArray RawBbsId;      // line 5 after the comma, trimmed and nothing else changed
+    bool HasIdComma = false;  // line 5 has the comma before the BBS id
     QByteArray PacketDate;    // line 6, "mm-dd-yyyy,hh:mm:ss"
     QByteArray UserName;      // line 7, first 25 characters
     QByteArray MenuName;      // line 8

@@ -618,7 +618,8 @@ bool PacketSession::Impl::OpenUnpacked() {
     }
     const ControlInfo &info = read.info;
     const QByteArray rawId = info.RawBbsId;
-    const QString idProblem = BbsIdProblem(rawId);
+    const QString idProblem =
+        info.HasIdComma ? BbsIdProblem(rawId) : QStringLiteral("line 5 has no comma before it");
     if (!idProblem.isEmpty()) {
         Tell(
             kErrorCaption,

@@ -304,6 +304,7 @@ void TestControlDat::findsBbsIdAfterLongLines() {
     const ControlDatResult r = ReadControlDat(data);
     QVERIFY2(r.ok(), qPrintable(Problems(r)));
     QCOMPARE(r.info.RawBbsId, rawId);
+    QCOMPARE(r.info.HasIdComma, line5.contains(','));
     QCOMPARE(ReadControlDatBbsId(data), rawId);
     QCOMPARE(r.info.UserName, QByteArray("USER"));
     QCOMPARE(r.info.Conferences.size(), 1);

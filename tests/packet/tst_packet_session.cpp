@@ -176,6 +176,7 @@ private Q_SLOTS:
     void keptReplyIndexDoesNotStopIndexBuilding();
     void refusesUnusableBbsId_data();
     void refusesUnusableBbsId();
+    void refusalNamesMissingIdField();
     void acceptsTrimmedBbsId();
     void badBlocksFieldEndsIndexing_data();
     void badBlocksFieldEndsIndexing();
@@ -950,6 +951,21 @@ void TestPacketSession::refusesUnusableBbsId() {
     QVERIFY(!env.Session->IsOpen());
     QCOMPARE(env.WorkFiles(), QStringList());
     QVERIFY(!QFileInfo::exists(env.ProgramDir() + "/Control.Sav"));
+}
+
+void TestPacketSession::refusalNamesMissingIdField() {
+    SessionEnv env;
+    PacketFixture f = Basic();
+    f.SetControlDat("BBS\r\nCity\r\nPhone\r\nSysop\r\nFIXTURE\r\n01-01-2025,00:00:00\r\nTEST "
+                    "USER\r\n\r\n0\r\n0\r\n0\r\n0\r\nMain Board\r\n");
+    env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
+    QVERIFY(!env.Session->OpenPacket());
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
+    QCOMPARE(
+        env.Prompter.Boxes()[0].text,
+        QString("The BBS id \"\" in CONTROL.DAT cannot be used: line 5 has no comma before it.\r\n\r\nThe "
+                "packet cannot be opened."));
+    QVERIFY(!env.Session->IsOpen());
 }
 
 void TestPacketSession::acceptsTrimmedBbsId() {
