@@ -1,15 +1,8 @@
 #include "packet/bbs_id.h"
 
-#include "packet/text_lines.h"
+#include "packet/control_dat.h"
 
 #include <QFile>
-
-namespace {
-
-constexpr int kIdLine = 5;
-constexpr qint64 kEnoughForTheHeaderLines = 64 * 1024;
-
-} // namespace
 
 QString BbsIdProblem(QByteArrayView id) {
     if (id.isEmpty())
@@ -18,6 +11,9 @@ QString BbsIdProblem(QByteArrayView id) {
         return QStringLiteral("it is longer than %1 characters").arg(kMaxBbsIdLength);
     if (id.contains(".."))
         return QStringLiteral("it holds \"..\"");
+    // "." would name the reply file ".MSG", a hidden file, and the reply packet "..REP".
+    if (id.front() == '.')
+        return QStringLiteral("it begins with \".\"");
     for (const char c : id) {
         const quint8 b = quint8(c);
         if (b < 0x20 || b == 0x7F)
@@ -32,13 +28,7 @@ QString BbsIdProblem(QByteArrayView id) {
 
 QByteArray ReadRawBbsId(const QString &controlPath) {
     QFile file(controlPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxControlDatSize)
         return {};
-    const QByteArray head = file.read(kEnoughForTheHeaderLines);
-    const QList<TextLine> lines = SplitTextLines(head);
-    if (lines.size() < kIdLine)
-        return {};
-    const QByteArrayView text = lines[kIdLine - 1].Text;
-    const qsizetype comma = text.indexOf(',');
-    return comma < 0 ? QByteArray() : TrimBlanks(text.sliced(comma + 1)).toByteArray();
+    return ReadControlDatBbsId(file.read(kMaxControlDatSize));
 }

@@ -11,5 +11,6 @@ constexpr int kMaxBbsIdLength = 8;
 QString BbsIdProblem(QByteArrayView id);
 
 // The id as line 5 of a CONTROL.DAT writes it after the first comma, blanks trimmed and nothing
-// else changed; empty when the file or the line is missing.
+// else changed, line 5 found however long the lines before it; empty when the file or the line is
+// missing, or the file is too large to be a CONTROL.DAT.
 QByteArray ReadRawBbsId(const QString &controlPath);

@@ -14,27 +14,31 @@ constexpr int kFirstConfLine = 12;
 // After the goodbye file name one line is skipped before the further files.
 constexpr int kLinesBeforeExtraFiles = 4;
 constexpr int kExtraFiles = ControlInfo::kTextFileEntries - ControlInfo::kFirstExtraEntry;
+// Every conference number below the pseudo-conferences once, and the lines around them: no packet
+// has more, and a hostile file of empty lines is not held in memory line by line.
+constexpr int kMaxLines =
+    kFirstConfLine - 1 + 2 * int(kFirstPseudoConference) + kLinesBeforeExtraFiles + kExtraFiles;
 
 // Every line of the file, each cut to 255 characters, with the line numbers that were longer.
+// The lines are views into the data, which outlives them.
 struct Lines {
-    QList<QByteArray> lines;
-    QList<int> cutLines;
+    QList<TextLine> lines;
 
     int count() const { return int(lines.size()); }
     // Lines count from 1; a missing line reads as empty.
     QByteArray at(int number) const {
-        return number >= 1 && number <= lines.size() ? lines[number - 1] : QByteArray();
+        return number >= 1 && number <= lines.size() ? lines[number - 1].Text.toByteArray() : QByteArray();
     }
 };
 
-Lines SplitLines(QByteArrayView data) {
-    Lines result;
-    for (const TextLine &line : SplitTextLines(data)) {
-        result.lines.append(line.Text.toByteArray());
-        if (line.Cut)
-            result.cutLines.append(result.count());
-    }
-    return result;
+// Line 5: the serial, a comma, the BBS id; nothing when there is no comma.
+std::optional<qsizetype> IdComma(QByteArrayView serialLine) {
+    const qsizetype comma = serialLine.indexOf(',');
+    return comma < 0 ? std::nullopt : std::optional<qsizetype>(comma);
+}
+
+QByteArray IdAfterComma(QByteArrayView serialLine, qsizetype comma) {
+    return TrimBlanks(serialLine.sliced(comma + 1)).toByteArray();
 }
 
 bool IsControlOrBlank(char c) {
@@ -85,13 +89,16 @@ void ReadHeaderLines(const Lines &lines, ControlDatResult &result) {
     info.Sysop = lines.at(4);
 
     const QByteArray serialLine = lines.at(kSerialLine);
-    const qsizetype comma = serialLine.indexOf(',');
-    if (comma < 0) {
+    const std::optional<qsizetype> idComma = IdComma(serialLine);
+    const qsizetype comma = idComma.value_or(-1);
+    if (!idComma) {
         info.Serial = AsciiUpper(TrimBlanks(serialLine));
         result.problems.append(QStringLiteral("line 5: no comma before the BBS id"));
     } else {
         info.Serial = AsciiUpper(TrimBlanks(serialLine.first(comma)));
-        const QByteArray id = TrimBlanks(QByteArrayView(serialLine).sliced(comma + 1)).toByteArray();
+        const QByteArray id = IdAfterComma(serialLine, comma);
+        info.HasIdComma = true;
+        info.RawBbsId = id;
         info.BbsId = SafeBbsId(id);
         if (info.BbsId != id)
             result.problems.append(QStringLiteral("line 5: BBS id %1 is not a plain file name; %2 is used")
@@ -185,10 +192,16 @@ void AppendLine(QByteArray &out, QByteArrayView line) {
 
 ControlDatResult ReadControlDat(QByteArrayView data) {
     ControlDatResult result;
-    const Lines lines = SplitLines(data);
-    for (int cut : lines.cutLines)
+    Lines lines{SplitTextLines(data, kMaxLines + 1)};
+    if (lines.count() > kMaxLines) {
+        lines.lines.resize(kMaxLines);
         result.problems.append(
-            QStringLiteral("line %1 is longer than 255 characters; the rest is ignored").arg(cut));
+            QStringLiteral("CONTROL.DAT has more than %1 lines; the rest is ignored").arg(kMaxLines));
+    }
+    for (int i = 0; i < lines.count(); ++i)
+        if (lines.lines[i].Cut)
+            result.problems.append(
+                QStringLiteral("line %1 is longer than 255 characters; the rest is ignored").arg(i + 1));
 
     ReadHeaderLines(lines, result);
     if (lines.count() < kConfCountLine) {
@@ -210,7 +223,22 @@ ControlDatResult ReadControlDatFile(const QString &path) {
         result.error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
         return result;
     }
-    return ReadControlDat(file.readAll());
+    if (file.size() > kMaxControlDatSize) {
+        ControlDatResult result;
+        result.error = QStringLiteral("CONTROL.DAT is larger than %1 MB; the file is damaged")
+                           .arg(kMaxControlDatSize / (1024 * 1024));
+        return result;
+    }
+    return ReadControlDat(file.read(kMaxControlDatSize));
+}
+
+QByteArray ReadControlDatBbsId(QByteArrayView data) {
+    const QList<TextLine> lines = SplitTextLines(data, kSerialLine);
+    if (lines.size() < kSerialLine)
+        return {};
+    const QByteArrayView serialLine = lines[kSerialLine - 1].Text;
+    const std::optional<qsizetype> comma = IdComma(serialLine);
+    return comma ? IdAfterComma(serialLine, *comma) : QByteArray();
 }
 
 QByteArray FormatControlDat(const ControlInfo &info) {

@@ -32,6 +32,8 @@ struct ControlInfo {
     QByteArray Sysop;         // line 4
     QByteArray Serial;        // line 5 before the comma, trimmed, upper case
     QByteArray BbsId;         // line 5 after the comma, trimmed; always a usable bare file name
+    QByteArray RawBbsId;      // line 5 after the comma, trimmed and nothing else changed
+    bool HasIdComma = false;  // line 5 has the comma before the BBS id
     QByteArray PacketDate;    // line 6, "mm-dd-yyyy,hh:mm:ss"
     QByteArray UserName;      // line 7, first 25 characters
     QByteArray MenuName;      // line 8
@@ -57,10 +59,17 @@ struct ControlDatResult {
     bool ok() const { return error.isEmpty(); }
 };
 
+// A real CONTROL.DAT is a few kilobytes even with thousands of conferences; a larger file is
+// damaged or hostile and is not read into memory.
+constexpr qint64 kMaxControlDatSize = 16 * 1024 * 1024;
+
 // Lines end in CR LF, LF or CR; a ^Z ends the file; each line is cut to 255 characters and a
 // missing line reads as empty. Conferences are read while they are there, whatever line 11 says.
 ControlDatResult ReadControlDat(QByteArrayView data);
+// The file, refused as damaged when it is larger than kMaxControlDatSize.
 ControlDatResult ReadControlDatFile(const QString &path);
+// ControlInfo::RawBbsId of the data, from its first five lines alone.
+QByteArray ReadControlDatBbsId(QByteArrayView data);
 
 // The full form, CR LF line ends, conferences from info.Conferences.
 QByteArray FormatControlDat(const ControlInfo &info);

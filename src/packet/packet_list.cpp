@@ -366,13 +366,18 @@ QString AutoRenameName(const QString &path) {
         name.chop(1);
     if (name.isEmpty())
         return name;
-    name.back() = QLatin1Char('A');
+    // "name.qwk" becomes "name.qwa": the new letter keeps the case of the one it replaces.
+    const bool lower = name.back().isLower();
+    const auto put = [&name, lower](char letter) {
+        name.back() = QLatin1Char(lower ? char(letter - 'A' + 'a') : letter);
+    };
+    put('A');
     if (!ExistsNoCase(name))
         return name;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         if (letter == 'K')
             continue;
-        name.back() = QLatin1Char(letter);
+        put(letter);
         if (!ExistsNoCase(name))
             return name;
     }

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -100,9 +101,10 @@ struct PacketSession::Impl {
     RunState &Run() { return App.Run; }
     QString Work(const QString &name) const { return PathNoCase(App.Run.WorkPath, name); }
     QString Found(const QString &name) const { return FindFileNoCase(App.Run.WorkPath, name); }
-    QString ReplyPacketPath() const {
-        return PathNoCase(App.Run.RepDir, App.Run.BbsId + QStringLiteral(".REP"));
+    QString ReplyPacketPath(const QString &id) const {
+        return PathNoCase(App.Run.RepDir, id + QStringLiteral(".REP"));
     }
+    QString ReplyPacketPath() const { return ReplyPacketPath(App.Run.BbsId); }
 
     void Tell(const QString &caption, const QString &text, PromptIcon icon) {
         Ask.Ask(caption, text, icon, PromptButtons::Ok);
@@ -222,27 +224,186 @@ struct PacketSession::Impl {
 
     // --- packing ---
 
-    void TellPackingFailed(const ArchiverResult &result) {
+    void TellPackingFailed(const QString &archive, const ArchiverResult &result) {
         Tell(kErrorCaption,
              QStringLiteral(
                  "The reply packet %1 could not be made.\r\n\r\n%2\r\n\r\nYour replies stay with the "
                  "packet in the work directory and are packed again when it is closed.")
-                 .arg(ReplyPacketPath(), result.error),
+                 .arg(archive, result.error),
              PromptIcon::Exclamation);
     }
 
-    bool PackReplies() {
+    bool IsOpenId(const QString &id) const { return id.compare(App.Run.BbsId, Qt::CaseInsensitive) == 0; }
+
+    // Packs the work directory's id.MSG into id.REP, replacing it.
+    bool PackRepliesOf(const QString &id) {
         PlayEventSound(App, snd_Packer);
         QDir().mkpath(App.Run.RepDir);
-        const QString archive = ReplyPacketPath();
+        const QString archive = ReplyPacketPath(id);
         const ArchiverResult result = RunArchiverBusy(
             QStringLiteral("Packing %1...").arg(QFileInfo(archive).fileName()), archive,
-            App.Run.WorkPath + QLatin1Char('/') + App.Run.BbsId + QStringLiteral(".MSG"), ArchiverMode::Pack);
+            App.Run.WorkPath + QLatin1Char('/') + id + QStringLiteral(".MSG"), ArchiverMode::Pack);
         if (!result.ok)
-            TellPackingFailed(result);
-        else
+            TellPackingFailed(archive, result);
+        else if (IsOpenId(id))
             ReplyPacketIsOurs = true;
         return result.ok;
+    }
+
+    // The replies of a waiting reply packet go in front of the work directory's id.MSG; false
+    // (the user told) when that packet could not be read.
+    bool AddWaitingReplies(const QString &id, const QString &rep) {
+        if (!UnpackToStaging(rep))
+            return false;
+        const CompactResult merged = PrependWaitingReplies(StagingPath(), App.Run.WorkPath, id);
+        QDir(StagingPath()).removeRecursively();
+        if (!merged.Error.isEmpty()) {
+            Tell(kErrorCaption,
+                 QStringLiteral("The waiting reply packet %1 could not be taken up.\r\n\r\n%2\r\n\r\nYour "
+                                "replies stay in the work directory.")
+                     .arg(rep, merged.Error),
+                 PromptIcon::Exclamation);
+            return false;
+        }
+        return true;
+    }
+
+    // A reply packet of id that was neither taken up nor made in this run is waiting: its replies
+    // are kept in front of the new ones, unless the user (when asked) chooses to replace it.
+    bool PackRepliesKeepingWaiting(const QString &id, bool ask) {
+        const QString rep = FindFileNoCase(App.Run.RepDir, id + QStringLiteral(".REP"));
+        if (!rep.isEmpty() && !(ReplyPacketIsOurs && IsOpenId(id))) {
+            const bool add =
+                !ask || !App.Cfg.ConfirmationMessages ||
+                Ask.Ask(QStringLiteral("Reply Packet"),
+                        QStringLiteral("A reply packet for ") + id +
+                            QStringLiteral(" from an earlier run is waiting. Add these replies to it?"),
+                        PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes;
+            if (add) {
+                // The replies as they were, should the merged packet not be made.
+                const SavedFiles before =
+                    SaveFiles({id + QStringLiteral(".MSG"), QStringLiteral("Attach.Rvl"),
+                               QStringLiteral("AttXRef.Dat")});
+                if (!AddWaitingReplies(id, rep))
+                    return false;
+                if (PackRepliesOf(id))
+                    return true;
+                RestoreFiles(before);
+                return false;
+            }
+        }
+        return PackRepliesOf(id);
+    }
+
+    struct SavedFile {
+        QString Path;
+        bool Existed = false;
+        QByteArray Bytes;
+    };
+    using SavedFiles = QList<SavedFile>;
+    SavedFiles SaveFiles(const QStringList &names) const {
+        SavedFiles saved;
+        for (const QString &name : names) {
+            SavedFile file;
+            file.Path = Work(name);
+            QFile in(file.Path);
+            file.Existed = in.open(QIODevice::ReadOnly);
+            if (file.Existed)
+                file.Bytes = in.readAll();
+            saved << file;
+        }
+        return saved;
+    }
+    static void RestoreFiles(const SavedFiles &saved) {
+        for (const SavedFile &file : saved) {
+            if (!file.Existed) {
+                QFile::remove(file.Path);
+                continue;
+            }
+            QSaveFile out(file.Path);
+            if (out.open(QIODevice::WriteOnly) && out.write(file.Bytes) == file.Bytes.size())
+                out.commit();
+        }
+    }
+
+    bool PackReplies() { return PackRepliesKeepingWaiting(App.Run.BbsId, true); }
+
+    // The files of a reply file that went into its reply packet; with the attachment lists, they
+    // and the attachments they name go too.
+    void RemoveSentReplyFiles(const QString &id, bool withLists) {
+        const QString work = App.Run.WorkPath;
+        for (const QString &suffix : {QStringLiteral(".MSG"), QStringLiteral(".TMP")}) {
+            const QString file = FindFileNoCase(work, id + suffix);
+            if (!file.isEmpty())
+                QFile::remove(file);
+        }
+        if (!withLists)
+            return;
+        for (const QString &name : ReplyAttachmentNames(work)) {
+            const QString file = FindFileNoCase(work, name);
+            if (!file.isEmpty())
+                QFile::remove(file);
+        }
+        for (const QString &name :
+             {QStringLiteral("Attach.Rvl"), QStringLiteral("AttXRef.Dat"), kReplyNdxName}) {
+            const QString file = FindFileNoCase(work, name);
+            if (!file.isEmpty())
+                QFile::remove(file);
+        }
+    }
+
+    // Reply files of packets that are not open (left by an open that failed, or beside the open
+    // packet) go into their own BBS's reply packet, a waiting one taken up first, before anything
+    // may delete them; exceptId's stay. withLists: the attachment lists belong to the reply files
+    // packed. False (the user told) when one could not be packed.
+    bool PackStrayReplies(const QString &exceptId, bool withLists) {
+        const QString work = App.Run.WorkPath;
+        for (const QString &id : StrayReplyIds(work)) {
+            if (!exceptId.isEmpty() && id.compare(exceptId, Qt::CaseInsensitive) == 0)
+                continue;
+            const QString tmp = FindFileNoCase(work, id + QStringLiteral(".TMP"));
+            const QString source = !tmp.isEmpty() ? tmp : FindFileNoCase(work, id + QStringLiteral(".MSG"));
+            const CompactResult compact = CompactReplyFile(source, work, id, withLists);
+            if (!CheckCompact(compact))
+                return false;
+            if (compact.Replies > 0 && !PackRepliesKeepingWaiting(id, false))
+                return false;
+            RemoveSentReplyFiles(id, withLists);
+        }
+        return true;
+    }
+
+    // Before a received packet is unpacked: reply files of other BBSes go into their own reply
+    // packets. Those of the BBS the packet file is named after stay for its open to take up; their
+    // ids are given back in kept.
+    bool MakeRoomForPacket(const QString &packet, QStringList &kept) {
+        const QString likelyId = QFileInfo(packet).completeBaseName();
+        bool likelyHasReplies = false;
+        for (const QString &id : StrayReplyIds(App.Run.WorkPath))
+            likelyHasReplies = likelyHasReplies || id.compare(likelyId, Qt::CaseInsensitive) == 0;
+        if (!PackStrayReplies(likelyId, !likelyHasReplies))
+            return false;
+        kept = StrayReplyIds(App.Run.WorkPath);
+        return true;
+    }
+
+    // Reply files that came with a received packet are the packet's, not the user's: never sent.
+    void DropReceivedReplyFiles(const QStringList &kept) {
+        QSet<QString> keptIds;
+        for (const QString &id : kept)
+            keptIds.insert(id.toUpper());
+        for (const ReplyFileEntry &file : ReplyFileNames(App.Run.WorkPath))
+            if (!keptIds.contains(file.Id.toUpper()))
+                QFile::remove(App.Run.WorkPath + QLatin1Char('/') + file.Name);
+    }
+
+    // A received packet over the work directory, the replies found there kept safe.
+    bool UnpackOverReplies(const QString &packet) {
+        QStringList kept;
+        if (!MakeRoomForPacket(packet, kept) || !UnpackReceived(packet))
+            return false;
+        DropReceivedReplyFiles(kept);
+        return true;
     }
 
     // No replies are left: a reply packet made from them is withdrawn.
@@ -305,14 +466,29 @@ struct PacketSession::Impl {
         Ui.SaveReadMarks(marks);
         CopyFileTime(App.Run.PacketPath, marks);
     }
-    void ClearWorkDir() {
+    // False, with nothing deleted, when reply files of another BBS could not be packed.
+    bool ClearWorkDir(const QString &exceptId) {
+        if (!PackStrayReplies(exceptId, false))
+            return false;
         ClearPacketDir(App.Run.WorkPath);
         QDir attach(Found(kAttachDir));
         if (!Found(kAttachDir).isEmpty())
             for (const QString &name : attach.entryList(QDir::Files | QDir::Hidden | QDir::System))
                 attach.remove(name);
+        return true;
     }
     bool FlushKeptPacket();
+
+    // The open packet's file now has another name: its read marks are saved under it and the
+    // work directory's note and the caption name it.
+    void FollowRename(const QString &renamed) {
+        RunState &run = App.Run;
+        if (renamed.isEmpty() || renamed == run.PacketPath)
+            return;
+        run.PacketPath = renamed;
+        WriteSaveInfo(renamed);
+        Ui.SetCaption(kCaption + QStringLiteral(" - [") + QFileInfo(renamed).fileName() + QLatin1Char(']'));
+    }
 };
 
 void PacketSession::Impl::ReadConferences(const ControlInfo &info, const QStringList &ndxFiles) {
@@ -444,8 +620,8 @@ bool PacketSession::Impl::OpenUnpacked() {
         FailOpen();
         return false;
     }
-    const ControlDatResult read = ReadControlDat(control.readAll());
     control.close();
+    const ControlDatResult read = ReadControlDatFile(controlPath);
     if (!read.ok()) {
         Tell(kErrorCaption,
              QStringLiteral("The CONTROL.DAT of this packet cannot be read:\r\n\r\n%1").arg(read.error),
@@ -454,8 +630,9 @@ bool PacketSession::Impl::OpenUnpacked() {
         return false;
     }
     const ControlInfo &info = read.info;
-    const QByteArray rawId = ReadRawBbsId(controlPath);
-    const QString idProblem = BbsIdProblem(rawId);
+    const QByteArray rawId = info.RawBbsId;
+    const QString idProblem =
+        info.HasIdComma ? BbsIdProblem(rawId) : QStringLiteral("line 5 has no comma before it");
     if (!idProblem.isEmpty()) {
         Tell(
             kErrorCaption,
@@ -586,8 +763,7 @@ bool PacketSession::Impl::FlushKeptPacket() {
         if (compact.Replies > 0 && !PackReplies())
             return false;
     }
-    ClearWorkDir();
-    return true;
+    return ClearWorkDir(id);
 }
 
 PacketSession::PacketSession(AppState &state, PacketUi &ui, Prompter &prompter)
@@ -645,7 +821,7 @@ bool PacketSession::OpenPacket() {
         if (packet.isEmpty())
             return false;
         PlayEventSound(app, snd_Packer);
-        if (!d->UnpackReceived(packet))
+        if (!d->UnpackOverReplies(packet))
             return false;
         run.PacketPath = packet;
         d->WriteSaveInfo(packet);
@@ -661,21 +837,21 @@ bool PacketSession::OpenStartupPacket(const QString &packetFile) {
     if (KeptPacketWaiting() && !d->FlushKeptPacket())
         return false;
 
-    QString packet = packetFile;
-    if (app.Cfg.RenameQWK && packet.endsWith(QLatin1Char('K'), Qt::CaseInsensitive)) {
-        const QString renamed = d->Ui.AutoRenamePacket(packet);
-        if (!renamed.isEmpty())
-            packet = renamed;
-    }
+    const QString packet = packetFile;
     d->Packet.LastReadConf = 0;
     d->Packet.LastReadPos = -1;
     run.ReplyCount = 0;
     PruneReadMarks(ReadMarkDir(app.ProgramDir), run.QwkDir);
-    if (!d->UnpackReceived(packet))
+    if (!d->UnpackOverReplies(packet))
         return false;
     run.PacketPath = packet;
     d->WriteSaveInfo(packet);
-    return d->OpenUnpacked();
+    if (!d->OpenUnpacked())
+        return false;
+    // Renamed only once it opened, so a packet that cannot be read keeps the name it came with.
+    if (app.Cfg.RenameQWK && packet.endsWith(QLatin1Char('K'), Qt::CaseInsensitive))
+        d->FollowRename(d->Ui.AutoRenamePacket(packet));
+    return true;
 }
 
 void PacketSession::ClosePacket() {
@@ -711,7 +887,7 @@ void PacketSession::ClosePacket() {
     run.PacketOpen = false;
     run.ReplyFileOpen = false;
     if (!keep)
-        d->ClearWorkDir();
+        d->ClearWorkDir(run.BbsId);
     d->Packet.Table.Dispose();
     d->Packet.ConfTableReady = false;
     d->Packet.HasAttachments = false;

@@ -17,8 +17,8 @@ public:
 
     // Command 102: closes an open packet (asking first), chooses, unpacks and opens one.
     bool OpenPacket();
-    // First paint with a packet file on the command line: it is renamed when asked, unpacked
-    // into the work directory (after a kept packet's replies went out) and opened.
+    // First paint with a packet file on the command line: it is unpacked into the work directory
+    // (after a kept packet's replies went out), opened, and only then renamed when asked.
     bool OpenStartupPacket(const QString &packetFile);
     // Command 103 and the frame's close: replies packed, read marks saved, work directory emptied.
     void ClosePacket();

@@ -1,6 +1,7 @@
 #include "packet/reply_session.h"
 
 #include "app/settings.h"
+#include "packet/bbs_id.h"
 #include "packet/conf_table.h"
 #include "packet/index_builder.h"
 #include "packet/messages_dat.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -166,26 +168,23 @@ ReplyFileResult OpenReplyFile(AppState &state, PacketState &packet) {
     return result;
 }
 
-CompactResult CompactReplyFile(const QString &source, const QString &workDir, const QString &bbsId) {
-    CompactResult result;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        result.Error = QStringLiteral("The reply file %1 cannot be read.").arg(source);
-        return result;
-    }
-    const QByteArray data = in.readAll();
-    in.close();
+namespace {
 
+// The active replies of a reply file's bytes, each whole, with the attachment line of each.
+struct ActiveReplies {
+    QList<QByteArray> Messages;
+    QStringList Lines;
+    int Dropped = 0;
+    QString Problem;
+};
+
+ActiveReplies ReadActiveReplies(const QByteArray &data, const QStringList &lines) {
+    ActiveReplies result;
     const ReplyScan scan = ScanReplyFile(data);
     result.Problem = scan.Problem;
-    const QString listPath = FindFileNoCase(workDir, kAttachList);
-    const QStringList lines = ReadAttachmentLines(listPath);
-
-    QByteArray out = ReplyIdBlock(IdBytes(bbsId));
-    QStringList kept;
     for (qsizetype i = 0; i < scan.HeaderBlocks.size(); ++i) {
         const qint64 start = qint64(scan.HeaderBlocks[i] - 1) * kBlockSize;
-        QByteArray header = data.mid(start, kBlockSize);
+        const QByteArray header = data.mid(start, kBlockSize);
         if (quint8(header[QwkHeader::kActiveOffset]) != QwkHeader::kActive) {
             ++result.Dropped;
             continue;
@@ -201,38 +200,212 @@ CompactResult CompactReplyFile(const QString &source, const QString &workDir, co
         }
         QByteArray message = data.mid(start, blocks.count * kBlockSize);
         message.append(blocks.count * kBlockSize - message.size(), ' ');
-        ++result.Replies;
-        PutWord(message, QwkHeader::kLogicalNumberOffset, quint16(result.Replies));
-        out += message;
-        kept << lines.value(i);
+        result.Messages << message;
+        result.Lines << lines.value(i);
     }
+    return result;
+}
 
+// The same reply whatever running number it was given.
+bool SameReply(QByteArray a, QByteArray b) {
+    if (a.size() != b.size())
+        return false;
+    PutWord(a, QwkHeader::kLogicalNumberOffset, 0);
+    PutWord(b, QwkHeader::kLogicalNumberOffset, 0);
+    return a == b;
+}
+
+// Writes workDir/bbsId.MSG from the messages, numbered from 1, and the two attachment lists from
+// the lines; an "Attach.Rvl" is written when one was there or a line names a file.
+bool WriteReplyFile(const QString &workDir, const QString &bbsId, const QList<QByteArray> &messages,
+                    const QStringList &lines, bool listWas, CompactResult &result, bool withLists = true) {
+    QByteArray out = ReplyIdBlock(IdBytes(bbsId));
+    int number = 0;
+    for (QByteArray message : messages) {
+        PutWord(message, QwkHeader::kLogicalNumberOffset, quint16(++number));
+        out += message;
+    }
+    result.Replies = number;
     const QString msgPath = PathNoCase(workDir, MsgName(bbsId));
     QSaveFile msg(msgPath);
     if (!msg.open(QIODevice::WriteOnly) || msg.write(out) != out.size() || !msg.commit()) {
         result.Error =
             QStringLiteral("The reply file %1 cannot be written: %2").arg(msgPath, msg.errorString());
-        return result;
+        return false;
     }
-    if (!listPath.isEmpty() || AnyText(kept)) {
-        if (!WriteLines(PathNoCase(workDir, kAttachList), kept)) {
+    if (!withLists)
+        return true;
+    if (listWas || AnyText(lines)) {
+        if (!WriteLines(PathNoCase(workDir, kAttachList), lines)) {
             result.Error = QStringLiteral("The attachment list %1 cannot be written.").arg(kAttachList);
-            return result;
+            return false;
         }
     }
     const QString xrefPath = PathNoCase(workDir, kAttachXref);
-    if (AnyText(kept)) {
-        if (!WriteLines(xrefPath, kept)) {
+    if (AnyText(lines)) {
+        if (!WriteLines(xrefPath, lines)) {
             result.Error = QStringLiteral("The attachment list %1 cannot be written.").arg(kAttachXref);
-            return result;
+            return false;
         }
     } else {
         QFile::remove(xrefPath);
     }
+    return true;
+}
+
+// A stored attachment name not yet taken in dir: the same number-and-extension form as the
+// random names, counted up from the given one.
+QString FreeAttachmentName(const QString &dir, const QString &wanted) {
+    const QFileInfo info(wanted);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 1; n < 100000; ++n) {
+        const QString name = QString::number(n) + suffix;
+        if (FindFileNoCase(dir, name).isEmpty())
+            return name;
+    }
+    return {};
+}
+
+} // namespace
+
+CompactResult CompactReplyFile(const QString &source, const QString &workDir, const QString &bbsId,
+                               bool withLists) {
+    CompactResult result;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        result.Error = QStringLiteral("The reply file %1 cannot be read.").arg(source);
+        return result;
+    }
+    const QByteArray data = in.readAll();
+    in.close();
+
+    const QString listPath = withLists ? FindFileNoCase(workDir, kAttachList) : QString();
+    const ActiveReplies active = ReadActiveReplies(data, ReadAttachmentLines(listPath));
+    result.Problem = active.Problem;
+    result.Dropped = active.Dropped;
+    if (!WriteReplyFile(workDir, bbsId, active.Messages, active.Lines, !listPath.isEmpty(), result,
+                        withLists))
+        return result;
+    const QString msgPath = PathNoCase(workDir, MsgName(bbsId));
     if (QFileInfo(source).absoluteFilePath() != QFileInfo(msgPath).absoluteFilePath())
         QFile::remove(source);
     result.Ok = true;
     return result;
+}
+
+CompactResult PrependWaitingReplies(const QString &waitingDir, const QString &workDir, const QString &bbsId) {
+    CompactResult result;
+    const QString waitingPath = FindFileNoCase(waitingDir, MsgName(bbsId));
+    const QString newPath = FindFileNoCase(workDir, MsgName(bbsId));
+    QByteArray waitingData;
+    if (!waitingPath.isEmpty()) {
+        QFile in(waitingPath);
+        if (!in.open(QIODevice::ReadOnly)) {
+            result.Error = QStringLiteral("The waiting reply file %1 cannot be read.").arg(waitingPath);
+            return result;
+        }
+        waitingData = in.readAll();
+    }
+    QByteArray newData;
+    if (!newPath.isEmpty()) {
+        QFile in(newPath);
+        if (!in.open(QIODevice::ReadOnly)) {
+            result.Error = QStringLiteral("The reply file %1 cannot be read.").arg(newPath);
+            return result;
+        }
+        newData = in.readAll();
+    }
+    ActiveReplies waiting =
+        ReadActiveReplies(waitingData, ReadAttachmentLines(FindFileNoCase(waitingDir, kAttachXref)));
+    const QString listPath = FindFileNoCase(workDir, kAttachList);
+    const ActiveReplies fresh = ReadActiveReplies(newData, ReadAttachmentLines(listPath));
+    result.Problem = waiting.Problem.isEmpty() ? fresh.Problem : waiting.Problem;
+
+    // Replies taken up from that packet before (in a run whose state is gone) are not sent twice.
+    bool takenUp = waiting.Messages.size() <= fresh.Messages.size();
+    for (qsizetype i = 0; takenUp && i < waiting.Messages.size(); ++i)
+        takenUp = SameReply(waiting.Messages[i], fresh.Messages[i]);
+    if (takenUp) {
+        waiting.Messages.clear();
+        waiting.Lines.clear();
+    }
+
+    // The waiting packet's attached files join the work directory's, under a free name if theirs
+    // is taken.
+    for (QString &line : waiting.Lines) {
+        const QString stored = StoredPart(line);
+        if (stored.isEmpty())
+            continue;
+        const QString from = FindFileNoCase(waitingDir, stored);
+        if (from.isEmpty()) {
+            line.clear();
+            continue;
+        }
+        QString target = stored;
+        if (!FindFileNoCase(workDir, stored).isEmpty())
+            target = FreeAttachmentName(workDir, stored);
+        if (target.isEmpty() || !QFile::rename(from, workDir + QLatin1Char('/') + target)) {
+            result.Error = QStringLiteral("The attached file %1 of the waiting reply packet cannot be moved.")
+                               .arg(stored);
+            return result;
+        }
+        if (target != stored) {
+            const qsizetype comma = line.indexOf(QLatin1Char(','));
+            line = target + (comma < 0 ? QString() : line.mid(comma));
+        }
+    }
+
+    const QList<QByteArray> messages = waiting.Messages + fresh.Messages;
+    const QStringList lines = waiting.Lines + fresh.Lines;
+    if (!WriteReplyFile(workDir, bbsId, messages, lines, !listPath.isEmpty(), result))
+        return result;
+    result.Ok = true;
+    return result;
+}
+
+namespace {
+
+// The id a reply file of dir names, or nothing when it is no reply file.
+QString ReplyFileId(const QString &dir, const QString &name) {
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().toUpper();
+    const QString id = info.completeBaseName();
+    if ((suffix != QLatin1String("MSG") && suffix != QLatin1String("TMP")) || id.size() > kMaxBbsIdLength)
+        return {};
+    QFile file(dir + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray block = file.read(kBlockSize);
+    const QByteArray written = ReplyIdFromBlock(block);
+    const QString writtenId = OemToUnicode(written, false);
+    const bool idBlock = block.size() == kBlockSize && BbsIdProblem(written).isEmpty() &&
+                         block == ReplyIdBlock(written) && writtenId.compare(id, Qt::CaseInsensitive) == 0;
+    return idBlock ? writtenId : QString();
+}
+
+} // namespace
+
+QList<ReplyFileEntry> ReplyFileNames(const QString &dir) {
+    QList<ReplyFileEntry> files;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QString id = ReplyFileId(dir, name);
+        if (!id.isEmpty())
+            files.append({id, name});
+    }
+    return files;
+}
+
+QStringList StrayReplyIds(const QString &dir) {
+    QStringList ids;
+    QSet<QString> seen;
+    for (const ReplyFileEntry &file : ReplyFileNames(dir)) {
+        const QString upper = file.Id.toUpper();
+        if (!seen.contains(upper)) {
+            seen.insert(upper);
+            ids << file.Id;
+        }
+    }
+    return ids;
 }
 
 CompactResult CloseReplyFile(AppState &state, PacketState &packet) {

@@ -33,7 +33,27 @@ struct CompactResult {
 CompactResult CloseReplyFile(AppState &state, PacketState &packet);
 
 // The same for a given file (recovery: the ".TMP" a failed run left) into workDir/bbsId.MSG.
-CompactResult CompactReplyFile(const QString &source, const QString &workDir, const QString &bbsId);
+// Without withLists the attachment lists of workDir are neither read nor written: they belong to
+// the reply file of another BBS.
+CompactResult CompactReplyFile(const QString &source, const QString &workDir, const QString &bbsId,
+                               bool withLists = true);
+
+// Puts the active replies of waitingDir's BbsId.MSG (a reply packet from an earlier run, unpacked
+// there with its "AttXRef.Dat" and attached files) before those of workDir's BbsId.MSG, in one
+// reply file numbered anew, with attachment lists naming the attachments of both; the waiting
+// packet's attached files move into workDir. When workDir's replies already begin with the waiting
+// ones (they were taken up before), nothing is added twice.
+CompactResult PrependWaitingReplies(const QString &waitingDir, const QString &workDir, const QString &bbsId);
+
+// The reply files in dir: each ".MSG" or ".TMP" whose first block is the id block of the id its
+// name carries, in name order.
+struct ReplyFileEntry {
+    QString Id; // as the id block writes it
+    QString Name;
+};
+QList<ReplyFileEntry> ReplyFileNames(const QString &dir);
+// Their ids, each once.
+QStringList StrayReplyIds(const QString &dir);
 
 // A reply's attachment: its running number, the stored name in the work directory, the user's name.
 struct ReplyAttachment {

@@ -10,13 +10,13 @@ bool IsBlank(char c) {
 
 } // namespace
 
-QList<TextLine> SplitTextLines(QByteArrayView data) {
+QList<TextLine> SplitTextLines(QByteArrayView data, qsizetype maxLines) {
     const qsizetype eof = data.indexOf(kEndOfFile);
     if (eof >= 0)
         data = data.first(eof);
     QList<TextLine> lines;
     qsizetype start = 0;
-    while (start < data.size()) {
+    while (start < data.size() && (maxLines < 0 || lines.size() < maxLines)) {
         qsizetype end = start;
         while (end < data.size() && data[end] != '\r' && data[end] != '\n')
             ++end;

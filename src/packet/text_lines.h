@@ -14,8 +14,9 @@ struct TextLine {
     bool Cut = false;    // the line was longer
 };
 
-// Lines end in CR LF, LF or CR; a ^Z ends the file. The views point into data.
-QList<TextLine> SplitTextLines(QByteArrayView data);
+// Lines end in CR LF, LF or CR; a ^Z ends the file. The views point into data. With maxLines at 0
+// or above, splitting stops after that many lines.
+QList<TextLine> SplitTextLines(QByteArrayView data, qsizetype maxLines = -1);
 
 // Blanks and tabs off both ends.
 QByteArrayView TrimBlanks(QByteArrayView text);

@@ -1,7 +1,9 @@
 #include "packet/control_dat.h"
 #include "packet/ndx_record.h"
+#include "packet/text_lines.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -42,6 +44,9 @@ private Q_SLOTS:
     void readsDamagedFiles();
     void readsHeaderLines_data();
     void readsHeaderLines();
+    void findsBbsIdAfterLongLines_data();
+    void findsBbsIdAfterLongLines();
+    void refusesOversizedFile();
     void treatsAllLineEndsAlike();
     void keepsBbsIdAndTextFilesBare_data();
     void keepsBbsIdAndTextFilesBare();
@@ -198,9 +203,17 @@ void TestControlDat::readsDamagedFiles_data() {
     QTest::newRow("line of 300 characters")
         << QByteArray(300, 'x') + "\r\n" + head.mid(head.indexOf('\n') + 1) + "0\r\n1\r\nGeneral\r\n" + tail
         << false << QList<int>{1} << QByteArray("HELLO") << QString("line 1 is longer than 255 characters");
+    QTest::newRow("255-character name line") << head + "0\r\n1\r\n" + QByteArray(255, 'n') + "\r\n" + tail
+                                             << false << QList<int>{1} << QByteArray("HELLO") << QString();
+    QTest::newRow("256-character name line")
+        << head + "0\r\n1\r\n" + QByteArray(256, 'n') + "\r\n" + tail << false << QList<int>{1}
+        << QByteArray("HELLO") << QString("line 13 is longer than 255 characters");
     QTest::newRow("300-character name line")
         << head + "0\r\n1\r\n" + QByteArray(300, 'n') + "\r\n" + tail << false << QList<int>{1}
         << QByteArray("HELLO") << QString("line 13 is longer than 255 characters");
+    QTest::newRow("more lines than any packet has")
+        << head + "0\r\n1\r\nGeneral\r\n" + tail + QByteArray(200000, '\n') << false << QList<int>{1}
+        << QByteArray("HELLO") << QString("CONTROL.DAT has more than 130040 lines; the rest is ignored");
     QTest::newRow("end-of-file mark") << head + "0\r\n1\r\nGeneral\r\nHELLO\r\n\x1A" + "2\r\nJunk\r\n"
                                       << false << QList<int>{1} << QByteArray("HELLO") << QString();
     QTest::newRow("NUL bytes") << head + "0\r\n1\r\n" + QByteArray("Gen\0ral\r\n", 9) + tail << false
@@ -263,6 +276,60 @@ void TestControlDat::readsHeaderLines() {
     QCOMPARE(r.info.Phone, QByteArray("Phone"));
     QCOMPARE(r.info.Sysop, QByteArray("Sysop"));
     QCOMPARE(r.info.BbsId.isEmpty(), !r.problems.isEmpty());
+}
+
+void TestControlDat::findsBbsIdAfterLongLines_data() {
+    QTest::addColumn<QByteArray>("head"); // lines 1 to 4
+    QTest::addColumn<QByteArray>("line5");
+    QTest::addColumn<QByteArray>("rawId");
+
+    QTest::newRow("short lines") << QByteArray("A\r\nB\r\nC\r\nD\r\n") << QByteArray("1, MYBBS ")
+                                 << QByteArray("MYBBS");
+    QTest::newRow("four lines over 64 KiB")
+        << (QByteArray(20000, 'a') + "\r\n" + QByteArray(20000, 'b') + "\n" + QByteArray(20000, 'c') + "\r" +
+            QByteArray(20000, 'd') + "\r\n")
+        << QByteArray("1,MYBBS") << QByteArray("MYBBS");
+    QTest::newRow("id kept unchanged")
+        << QByteArray("A\r\nB\r\nC\r\nD\r\n") << QByteArray("1,.") << QByteArray(".");
+    QTest::newRow("long line 5 cut first")
+        << QByteArray("A\r\nB\r\nC\r\nD\r\n") << QByteArray(250, '1') + ",ABCDEFGH" << QByteArray("ABCD");
+    QTest::newRow("no comma") << QByteArray("A\r\nB\r\nC\r\nD\r\n") << QByteArray("MYBBS") << QByteArray();
+}
+
+void TestControlDat::findsBbsIdAfterLongLines() {
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, line5);
+    QFETCH(QByteArray, rawId);
+    const QByteArray data = head + line5 + "\r\nDate\r\nUSER\r\n\r\n0\r\n0\r\n0\r\n0\r\nMain\r\n";
+    const ControlDatResult r = ReadControlDat(data);
+    QVERIFY2(r.ok(), qPrintable(Problems(r)));
+    QCOMPARE(r.info.RawBbsId, rawId);
+    QCOMPARE(r.info.HasIdComma, line5.contains(','));
+    QCOMPARE(ReadControlDatBbsId(data), rawId);
+    QCOMPARE(r.info.UserName, QByteArray("USER"));
+    QCOMPARE(r.info.Conferences.size(), 1);
+    for (const QByteArray &field : {r.info.BbsName, r.info.City, r.info.Phone, r.info.Sysop})
+        QVERIFY(field.size() <= kMaxTextLineLength);
+}
+
+void TestControlDat::refusesOversizedFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("CONTROL.DAT");
+    const QByteArray text = HeaderLines() + "0\r\n1\r\nGeneral\r\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), text.size());
+    }
+    QVERIFY(ReadControlDatFile(path).ok());
+    // Grown to one byte over the limit (sparse on disk): the same lines are no longer read.
+    QVERIFY(QFile::resize(path, kMaxControlDatSize + 1));
+    const ControlDatResult r = ReadControlDatFile(path);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.error, QString("CONTROL.DAT is larger than 16 MB; the file is damaged"));
+    QVERIFY(r.info.Conferences.isEmpty());
+    QVERIFY(QFile::resize(path, kMaxControlDatSize));
+    QVERIFY2(ReadControlDatFile(path).ok(), qPrintable(Problems(ReadControlDatFile(path))));
 }
 
 void TestControlDat::treatsAllLineEndsAlike() {

@@ -409,6 +409,10 @@ void TestPacketList::autoRenameFindsFreeName_data() {
                                   << "MYBBS.QWL";
     QTest::newRow("trailing blanks dropped") << "MYBBS.QWK  " << QStringList{} << "MYBBS.QWA";
     QTest::newRow("renaming a QWA") << "MYBBS.QWA" << QStringList{"MYBBS.QWA"} << "MYBBS.QWB";
+    QTest::newRow("lower-case extension") << "mybbs.qwk" << QStringList{} << "mybbs.qwa";
+    QTest::newRow("lower case, taken in upper case")
+        << "mybbs.qwk" << QStringList{"MYBBS.QWA", "MYBBS.QWB"} << "mybbs.qwc";
+    QTest::newRow("mixed case follows the last letter") << "MyBbs.Qwk" << QStringList{} << "MyBbs.Qwa";
 }
 
 void TestPacketList::autoRenameFindsFreeName() {

@@ -112,6 +112,29 @@ QString KeepAlphaWithReplyMakeBeta(SessionEnv &env) {
     return env.MakePacket(next, "BETA.QWK");
 }
 
+// A reply packet id.REP in the reply directory holding these files (name → bytes), as rvlzip
+// packs them; false when it could not be made.
+bool MakeReplyPacket(SessionEnv &env, const QString &id, const QList<QPair<QString, QByteArray>> &files) {
+    const QString parts = env.Temp.filePath("parts-" + id);
+    QDir(parts).removeRecursively();
+    QStringList paths;
+    for (const auto &file : files) {
+        if (!WriteAll(parts + "/" + file.first, file.second))
+            return false;
+        paths << parts + "/" + file.first;
+    }
+    return ZipFiles(env.RepDir() + "/" + id + ".REP", paths);
+}
+
+// A file of a reply packet, or "<missing>".
+QByteArray RepFile(const QString &rep, const QString &name, const QString &scratch) {
+    QDir(scratch).removeRecursively();
+    if (!UnzipTo(rep, scratch))
+        return "<cannot unpack>";
+    const QString found = FindFileNoCase(scratch, name);
+    return found.isEmpty() ? QByteArray("<missing>") : ReadAll(found);
+}
+
 } // namespace
 
 class TestPacketSession : public QObject {
@@ -126,6 +149,8 @@ private Q_SLOTS:
     void welcomeShownWhenAsked();
     void startupPacketRenamedWhenAsked_data();
     void startupPacketRenamedWhenAsked();
+    void startupPacketRenamedOnlyOnceOpened_data();
+    void startupPacketRenamedOnlyOnceOpened();
     void failedCloseKeepsPacketInsteadOfOpeningAnother();
     void conferenceNames_data();
     void conferenceNames();
@@ -151,11 +176,13 @@ private Q_SLOTS:
     void keptReplyIndexDoesNotStopIndexBuilding();
     void refusesUnusableBbsId_data();
     void refusesUnusableBbsId();
+    void refusalNamesMissingIdField();
     void acceptsTrimmedBbsId();
     void badBlocksFieldEndsIndexing_data();
     void badBlocksFieldEndsIndexing();
     void oddControlDat_data();
     void oddControlDat();
+    void oversizedControlDatIsRefusedAsDamaged();
     void receivedPacketCannotPlantReplies();
     void receivedPacketLeavesKeptRepliesAlone();
     void unusableArchiveIsReported_data();
@@ -175,6 +202,17 @@ private Q_SLOTS:
     void recoveryRebuildsAndPacksLiveReplies();
     void recoveryWithoutMessagesFails();
     void startupPacketFlushesKeptPacket();
+    void otherBbsRepliesPackedBeforeUnpacking_data();
+    void otherBbsRepliesPackedBeforeUnpacking();
+    void otherBbsRepliesStopOpenWhenPackingFails();
+    void receivedPacketCannotPlantOtherBbsReplies();
+    void keptPacketFlushPacksEveryBbsReplies_data();
+    void keptPacketFlushPacksEveryBbsReplies();
+    void waitingReplyPacketKeptAtClose_data();
+    void waitingReplyPacketKeptAtClose();
+    void findsReplyFilesByTheirIdBlock_data();
+    void findsReplyFilesByTheirIdBlock();
+    void prependsWaitingRepliesWithTheirAttachments();
     void startupPacketKeepsKeptPacketWhenPackingFails();
 };
 
@@ -323,6 +361,37 @@ void TestPacketSession::startupPacketRenamedWhenAsked() {
     QVERIFY(QFileInfo::exists(env.App.Run.PacketPath));
     QCOMPARE(QString::fromLatin1(ReadAll(env.WorkFile("SaveInfo.RVL"))), env.App.Run.PacketPath + "\r\n");
     QCOMPARE(env.Ui.Captions.last(), "Ravlen Reader - [" + opened + "]");
+    env.Session->ClosePacket();
+    QCOMPARE(env.Ui.ReadMarkSaves, QStringList{ReadMarkFile(env.ProgramDir(), env.QwkDir() + "/" + opened)});
+}
+
+void TestPacketSession::startupPacketRenamedOnlyOnceOpened_data() {
+    QTest::addColumn<QString>("missing"); // a file left out of the packet
+    QTest::addColumn<QByteArray>("bbsId");
+    QTest::newRow("no MESSAGES.DAT") << "MESSAGES.DAT" << QByteArray("FIXTURE");
+    QTest::newRow("no CONTROL.DAT") << "CONTROL.DAT" << QByteArray("FIXTURE");
+    QTest::newRow("unusable BBS id") << "" << QByteArray(".");
+}
+
+void TestPacketSession::startupPacketRenamedOnlyOnceOpened() {
+    QFETCH(QString, missing);
+    QFETCH(QByteArray, bbsId);
+
+    SessionEnv env;
+    env.App.Cfg.RenameQWK = true;
+    PacketFixture f = Basic();
+    f.SetBbs("Fixture BBS", bbsId);
+    if (!missing.isEmpty())
+        f.WithoutFile(missing);
+    const QString packet = env.MakePacket(f, "FIXTURE.QWK");
+    env.Ui.RenameTo = env.QwkDir() + "/FIXTURE.QWA";
+
+    QVERIFY(!env.Session->OpenStartupPacket(packet));
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
+    QVERIFY(!env.Session->IsOpen());
+    QVERIFY(!env.Ui.Called("AutoRenamePacket " + packet));
+    QVERIFY(QFileInfo::exists(packet));
+    QVERIFY(!QFileInfo::exists(env.Ui.RenameTo));
 }
 
 void TestPacketSession::failedCloseKeepsPacketInsteadOfOpeningAnother() {
@@ -591,7 +660,10 @@ void TestPacketSession::failingPackerKeepsReplies() {
     const QString packet = MakeBasicPacket(env, Stamp(0));
     QVERIFY(!packet.isEmpty());
     const QString rep = env.RepDir() + "/FIXTURE.REP";
-    QVERIFY(WriteAll(rep, "the reply packet from before"));
+    const QString parts = env.Temp.filePath("repparts");
+    QVERIFY(WriteAll(parts + "/FIXTURE.MSG", ReplyIdBlock("FIXTURE") + ReplyBytes(0, "From before", 1)));
+    QVERIFY(ZipFiles(rep, {parts + "/FIXTURE.MSG"}));
+    const QByteArray before = ReadAll(rep);
     QVERIFY(SetTime(rep, Stamp(5)));
     env.Ui.Packets << packet;
     QVERIFY(env.Session->OpenPacket());
@@ -599,6 +671,7 @@ void TestPacketSession::failingPackerKeepsReplies() {
     env.StoreReply(7, "And me");
 
     env.App.Data.ArchiverOption = 6;
+    env.App.Data.UnpackCommand = "Internal";
     env.App.Data.PackCommand = "false %1 %2";
     env.Session->ClosePacket();
 
@@ -612,7 +685,7 @@ void TestPacketSession::failingPackerKeepsReplies() {
         "\r\n\r\nYour replies stay with the packet in the work directory and are packed again "
         "when it is closed."));
     QVERIFY(!env.Session->IsOpen());
-    QCOMPARE(ReadAll(rep), QByteArray("the reply packet from before"));
+    QCOMPARE(ReadAll(rep), before);
     QVERIFY(env.Session->KeptPacketWaiting());
     QCOMPARE(ReadAll(env.WorkFile("FIXTURE.MSG")),
              ReplyIdBlock("FIXTURE") + ReplyBytes(0, "Keep me", 1) + ReplyBytes(7, "And me", 2));
@@ -626,8 +699,10 @@ void TestPacketSession::failingPackerKeepsReplies() {
     QCOMPARE(env.Session->State().Table.Find(env.Session->State().RepliesIndex)->Count, 2);
     env.Session->ClosePacket();
     QVERIFY2(env.Prompter.Boxes().empty(), qPrintable(BoxesText(env.Prompter)));
+    // The reply packet that was waiting keeps its reply, in front of the new ones.
     QCOMPARE(RepMessages(rep, "FIXTURE.MSG", env.Temp.filePath("rep-out")),
-             ReplyIdBlock("FIXTURE") + ReplyBytes(0, "Keep me", 1) + ReplyBytes(7, "And me", 2));
+             ReplyIdBlock("FIXTURE") + ReplyBytes(0, "From before", 1) + ReplyBytes(0, "Keep me", 2) +
+                 ReplyBytes(7, "And me", 3));
     QCOMPARE(env.WorkFiles(), QStringList());
 }
 
@@ -738,6 +813,7 @@ void TestPacketSession::openingAnotherAsksAndClosesFirst() {
     QVERIFY(!env.Session->OpenPacket());
     QVERIFY(env.Session->IsOpen());
     QCOMPARE(env.App.Run.BbsId, QString("FIXTURE"));
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
     QCOMPARE(env.Prompter.Boxes()[0].caption, QString("Open Packet"));
     QCOMPARE(env.Prompter.Boxes()[0].text,
              QString("Are you sure you want to close the current packet and open another?"));
@@ -800,6 +876,7 @@ void TestPacketSession::failedOpenKeepsReplyFiles() {
     QVERIFY(WriteAll(env.WorkFile("Attach/4711.ATT"), "attached"));
 
     QVERIFY(!env.Session->OpenPacket());
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
     QCOMPARE(env.Prompter.Boxes()[0].text, QString("MESSAGES.DAT file not found..."));
     QCOMPARE(env.WorkFiles(), (QStringList{"4711.ATT", "ATTACH.RVL", "FIXTURE.TMP"}));
     QCOMPARE(ReadAll(env.WorkFile("FIXTURE.TMP")), replies);
@@ -842,6 +919,8 @@ void TestPacketSession::refusesUnusableBbsId_data() {
     QTest::newRow("slash") << QByteArray("A/B") << "it holds a path separator";
     QTest::newRow("backslash") << QByteArray("A\\B") << "it holds a path separator";
     QTest::newRow("dot dot") << QByteArray("..") << "it holds \"..\"";
+    QTest::newRow("dot") << QByteArray(".") << "it begins with \".\"";
+    QTest::newRow("leading dot") << QByteArray(".HIDDEN") << "it begins with \".\"";
     QTest::newRow("dot dot inside") << QByteArray("A..B") << "it holds \"..\"";
     QTest::newRow("control") << QByteArray("A\x01"
                                            "B")
@@ -872,6 +951,21 @@ void TestPacketSession::refusesUnusableBbsId() {
     QVERIFY(!env.Session->IsOpen());
     QCOMPARE(env.WorkFiles(), QStringList());
     QVERIFY(!QFileInfo::exists(env.ProgramDir() + "/Control.Sav"));
+}
+
+void TestPacketSession::refusalNamesMissingIdField() {
+    SessionEnv env;
+    PacketFixture f = Basic();
+    f.SetControlDat("BBS\r\nCity\r\nPhone\r\nSysop\r\nFIXTURE\r\n01-01-2025,00:00:00\r\nTEST "
+                    "USER\r\n\r\n0\r\n0\r\n0\r\n0\r\nMain Board\r\n");
+    env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
+    QVERIFY(!env.Session->OpenPacket());
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
+    QCOMPARE(
+        env.Prompter.Boxes()[0].text,
+        QString("The BBS id \"\" in CONTROL.DAT cannot be used: line 5 has no comma before it.\r\n\r\nThe "
+                "packet cannot be opened."));
+    QVERIFY(!env.Session->IsOpen());
 }
 
 void TestPacketSession::acceptsTrimmedBbsId() {
@@ -924,6 +1018,11 @@ void TestPacketSession::oddControlDat_data() {
                "\r\nCity\r\nPhone\r\nSysop\r\n0,FIXTURE\r\nx\r\nTEST USER\r\n\r\n0\r\n0\r\n1\r\n0\r\n" +
                QByteArray(300, 'M') + "\r\n7\r\nSeven\r\n"
         << QByteArray("MMMMMMMMMMMMM/0/1 Seven/7/2");
+    QTest::newRow("lines before the id over 64 KiB")
+        << QByteArray(30000, 'N') + "\r\n" + QByteArray(30000, 'C') + "\r\nPhone\r\n" +
+               QByteArray(30000, 'S') +
+               "\r\n0,FIXTURE\r\nx\r\nTEST USER\r\n\r\n0\r\n0\r\n1\r\n0\r\nMain Board\r\n7\r\nSeven\r\n"
+        << QByteArray("Main Board/0/1 Seven/7/2");
 }
 
 void TestPacketSession::oddControlDat() {
@@ -947,6 +1046,25 @@ void TestPacketSession::oddControlDat() {
     }
     QCOMPARE(Describe(Table(*env.Session)), conferences + " " + PseudoTail(2));
     QVERIFY(env.App.Run.BbsName.size() <= 255);
+    QCOMPARE(env.App.Run.BbsId, QString("FIXTURE"));
+}
+
+void TestPacketSession::oversizedControlDatIsRefusedAsDamaged() {
+    SessionEnv env;
+    PacketFixture f = Basic();
+    env.KeepInWork(f, env.QwkDir() + "/FIXTURE.QWK");
+    // Its lines are good; only the size (sparse on disk) is past what any door writes.
+    QVERIFY(QFile::resize(env.WorkFile("CONTROL.DAT"), kMaxControlDatSize + 1));
+
+    QVERIFY(!env.Session->OpenPacket());
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
+    QCOMPARE(env.Prompter.Boxes()[0].caption, kErrorCaption);
+    QCOMPARE(
+        env.Prompter.Boxes()[0].text,
+        QString("The CONTROL.DAT of this packet cannot be read:\r\n\r\nCONTROL.DAT is larger than 16 MB; "
+                "the file is damaged"));
+    QVERIFY(!env.Session->IsOpen());
+    QCOMPARE(env.WorkFiles(), QStringList());
 }
 
 void TestPacketSession::receivedPacketCannotPlantReplies() {
@@ -1115,7 +1233,10 @@ void TestPacketSession::replyPacketNotImportedOverReplyFile() {
     QVERIFY(env.Session->OpenPacket());
     QCOMPARE(env.App.Run.ReplyCount, 2);
     env.Session->ClosePacket();
-    QCOMPARE(RepMessages(env.RepDir() + "/FIXTURE.REP", "FIXTURE.MSG", env.Temp.filePath("r")), newer);
+    // The reply packet was not taken up, so its reply goes out first, with the newer ones after it.
+    QCOMPARE(RepMessages(env.RepDir() + "/FIXTURE.REP", "FIXTURE.MSG", env.Temp.filePath("r")),
+             ReplyIdBlock("FIXTURE") + ReplyBytes(0, "stale", 1) + ReplyBytes(0, "newer", 2) +
+                 ReplyBytes(0, "newest", 3));
 }
 
 void TestPacketSession::realPackets_data() {
@@ -1331,6 +1452,240 @@ void TestPacketSession::startupPacketKeepsKeptPacketWhenPackingFails() {
     QCOMPARE(ReadAll(env.WorkFile("ALPHA.MSG")), alpha);
     QVERIFY(env.Session->KeptPacketWaiting());
     QCOMPARE(ReadRawBbsId(env.WorkFile("CONTROL.DAT")), QByteArray("ALPHA"));
+}
+
+void TestPacketSession::otherBbsRepliesPackedBeforeUnpacking_data() {
+    QTest::addColumn<QByteArray>("waiting"); // ALPHA.MSG of a waiting ALPHA.REP; empty: none
+    QTest::addColumn<QByteArray>("sent");    // ALPHA.MSG of ALPHA.REP afterwards
+    QTest::addColumn<QByteArray>("xref");    // its AttXRef.Dat
+
+    const QByteArray earlier = ReplyIdBlock("ALPHA") + ReplyBytes(0, "earlier", 1);
+    QTest::newRow("no waiting packet")
+        << QByteArray() << AlphaReplies() << QByteArray("4711.ATT,notes.txt\r\n");
+    QTest::newRow("waiting packet taken up first")
+        << earlier << ReplyIdBlock("ALPHA") + ReplyBytes(0, "earlier", 1) + ReplyBytes(0, "alpha reply", 2)
+        << QByteArray("\r\n4711.ATT,notes.txt\r\n");
+    QTest::newRow("waiting packet already taken up")
+        << AlphaReplies() << AlphaReplies() << QByteArray("4711.ATT,notes.txt\r\n");
+}
+
+void TestPacketSession::otherBbsRepliesPackedBeforeUnpacking() {
+    QFETCH(QByteArray, waiting);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, xref);
+
+    SessionEnv env;
+    // What an open of an ALPHA packet that failed left behind: its reply file and attachment.
+    QVERIFY(WriteAll(env.WorkFile("ALPHA.TMP"), AlphaReplies()));
+    QVERIFY(WriteAll(env.WorkFile("Attach.Rvl"), "4711.ATT,notes.txt\r\n"));
+    QVERIFY(WriteAll(env.WorkFile("4711.ATT"), "attached"));
+    if (!waiting.isEmpty())
+        QVERIFY(MakeReplyPacket(env, "ALPHA", {{"ALPHA.MSG", waiting}}));
+    PacketFixture next = Basic();
+    next.SetBbs("Beta BBS", "BETA");
+    env.Ui.Packets << env.MakePacket(next, "BETA.QWK");
+
+    QVERIFY(env.Session->OpenPacket());
+    QVERIFY2(env.Prompter.Boxes().empty(), qPrintable(BoxesText(env.Prompter)));
+    QCOMPARE(env.App.Run.BbsId, QString("BETA"));
+    QCOMPARE(env.App.Run.ReplyCount, 0);
+    const QString rep = env.RepDir() + "/ALPHA.REP";
+    QCOMPARE(RepMessages(rep, "ALPHA.MSG", env.Temp.filePath("r")), sent);
+    QCOMPARE(RepFile(rep, "AttXRef.Dat", env.Temp.filePath("r")), xref);
+    QCOMPARE(RepFile(rep, "4711.ATT", env.Temp.filePath("r")), QByteArray("attached"));
+    for (const QString &name : env.WorkFiles())
+        QVERIFY2(!name.startsWith("ALPHA.") && name != "ATTACH.RVL", qPrintable(name));
+
+    // BETA's close leaves ALPHA's reply packet as it is.
+    env.StoreReply(0, "beta reply");
+    env.Session->ClosePacket();
+    QCOMPARE(RepMessages(rep, "ALPHA.MSG", env.Temp.filePath("r")), sent);
+    QCOMPARE(RepMessages(env.RepDir() + "/BETA.REP", "BETA.MSG", env.Temp.filePath("r")),
+             ReplyIdBlock("BETA") + ReplyBytes(0, "beta reply", 1));
+}
+
+void TestPacketSession::otherBbsRepliesStopOpenWhenPackingFails() {
+    SessionEnv env;
+    QVERIFY(WriteAll(env.WorkFile("ALPHA.TMP"), AlphaReplies()));
+    PacketFixture next = Basic();
+    next.SetBbs("Beta BBS", "BETA");
+    env.Ui.Packets << env.MakePacket(next, "BETA.QWK");
+    env.App.Data.ArchiverOption = 6;
+    env.App.Data.UnpackCommand = "Internal";
+    env.App.Data.PackCommand = "false %1 %2";
+
+    QVERIFY(!env.Session->OpenPacket());
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
+    QVERIFY2(env.Prompter.Boxes()[0].text.startsWith("The reply packet " + env.RepDir() +
+                                                     "/ALPHA.REP could not be made."),
+             qPrintable(env.Prompter.Boxes()[0].text));
+    QVERIFY(!env.Session->IsOpen());
+    QCOMPARE(env.WorkFiles(), QStringList{"ALPHA.MSG"});
+    QCOMPARE(ReadAll(env.WorkFile("ALPHA.MSG")), AlphaReplies());
+    QVERIFY(!QFileInfo::exists(env.RepDir() + "/ALPHA.REP"));
+}
+
+void TestPacketSession::receivedPacketCannotPlantOtherBbsReplies() {
+    SessionEnv env;
+    PacketFixture f = Basic();
+    f.AddFile("OTHER.MSG", ReplyIdBlock("OTHER") + ReplyBytes(0, "Not written by the user", 1));
+    f.AddFile("other.tmp", ReplyIdBlock("OTHER") + ReplyBytes(0, "Nor this", 1));
+    env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
+
+    QVERIFY(env.Session->OpenPacket());
+    for (const QString &name : env.WorkFiles())
+        QVERIFY2(!name.startsWith("OTHER."), qPrintable(name));
+    env.Session->ClosePacket();
+    QVERIFY(!QFileInfo::exists(env.RepDir() + "/OTHER.REP"));
+}
+
+void TestPacketSession::keptPacketFlushPacksEveryBbsReplies_data() {
+    QTest::addColumn<QByteArray>("waiting"); // ALPHA.MSG of a waiting ALPHA.REP; empty: none
+
+    QTest::newRow("no reply packet waiting") << QByteArray();
+    // The kept reply file took it up in the run that kept it.
+    QTest::newRow("its reply packet taken up before") << AlphaReplies();
+}
+
+void TestPacketSession::keptPacketFlushPacksEveryBbsReplies() {
+    QFETCH(QByteArray, waiting);
+
+    SessionEnv env;
+    const QString beta = KeepAlphaWithReplyMakeBeta(env);
+    QVERIFY(!beta.isEmpty());
+    if (!waiting.isEmpty())
+        QVERIFY(MakeReplyPacket(env, "ALPHA", {{"ALPHA.MSG", waiting}}));
+    const QByteArray gamma = ReplyIdBlock("GAMMA") + ReplyBytes(3, "gamma reply", 1);
+    QVERIFY(WriteAll(env.WorkFile("GAMMA.MSG"), gamma));
+
+    QVERIFY(env.Session->OpenStartupPacket(beta));
+    QVERIFY2(env.Prompter.Boxes().empty(), qPrintable(BoxesText(env.Prompter)));
+    QCOMPARE(env.App.Run.BbsId, QString("BETA"));
+    QCOMPARE(RepMessages(env.RepDir() + "/ALPHA.REP", "ALPHA.MSG", env.Temp.filePath("r")), AlphaReplies());
+    QCOMPARE(RepMessages(env.RepDir() + "/GAMMA.REP", "GAMMA.MSG", env.Temp.filePath("r")), gamma);
+    for (const QString &name : env.WorkFiles())
+        QVERIFY2(!name.startsWith("GAMMA.") && !name.startsWith("ALPHA."), qPrintable(name));
+}
+
+void TestPacketSession::waitingReplyPacketKeptAtClose_data() {
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<int>("answer");      // -1: no question; else the PromptAnswer given
+    QTest::addColumn<bool>("savedFirst"); // command 104 packed the replies once before the close
+    QTest::addColumn<QByteArray>("sent");
+
+    const QByteArray both = ReplyIdBlock("FIXTURE") + ReplyBytes(0, "earlier", 1) + ReplyBytes(7, "new", 2) +
+                            ReplyBytes(0, "newer", 3);
+    QTest::newRow("no confirmations: added") << false << -1 << false << both;
+    QTest::newRow("asked, Yes: added") << true << int(PromptAnswer::Yes) << false << both;
+    QTest::newRow("asked, No: replaced")
+        << true << int(PromptAnswer::No) << false
+        << ReplyIdBlock("FIXTURE") + ReplyBytes(7, "new", 1) + ReplyBytes(0, "newer", 2);
+    // Once added, the reply packet is this run's own: the close asks nothing and adds nothing twice.
+    QTest::newRow("saved before the close") << true << int(PromptAnswer::Yes) << true << both;
+}
+
+void TestPacketSession::waitingReplyPacketKeptAtClose() {
+    QFETCH(bool, confirm);
+    QFETCH(int, answer);
+    QFETCH(bool, savedFirst);
+    QFETCH(QByteArray, sent);
+
+    SessionEnv env;
+    env.App.Cfg.ImportRep = false;
+    env.App.Cfg.ConfirmationMessages = confirm;
+    const QString packet = MakeBasicPacket(env, Stamp(0));
+    QVERIFY(!packet.isEmpty());
+    const QString rep = env.RepDir() + "/FIXTURE.REP";
+    QVERIFY(MakeReplyPacket(env, "FIXTURE",
+                            {{"FIXTURE.MSG", ReplyIdBlock("FIXTURE") + ReplyBytes(0, "earlier", 1)}}));
+    QVERIFY(SetTime(rep, Stamp(5)));
+    env.Ui.Packets << packet;
+    QVERIFY(env.Session->OpenPacket());
+    QCOMPARE(env.App.Run.ReplyCount, 0);
+    env.StoreReply(7, "new");
+    if (answer >= 0)
+        env.Prompter.Queue(PromptAnswer(answer));
+    if (savedFirst) {
+        QVERIFY(env.Session->SaveReplies());
+        QCOMPARE(env.App.Run.ReplyCount, 2);
+    }
+    env.StoreReply(0, "newer");
+    env.Session->ClosePacket();
+
+    QCOMPARE(env.Prompter.Unexpected(), 0);
+    QCOMPARE(int(env.Prompter.Boxes().size()), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        const ScriptedPrompter::Box &box = env.Prompter.Boxes()[0];
+        QCOMPARE(
+            box.text,
+            QString("A reply packet for FIXTURE from an earlier run is waiting. Add these replies to it?"));
+        QCOMPARE(box.buttons, PromptButtons::YesNo);
+        QCOMPARE(box.icon, PromptIcon::Question);
+    }
+    QCOMPARE(RepMessages(rep, "FIXTURE.MSG", env.Temp.filePath("r")), sent);
+    QCOMPARE(env.WorkFiles(), QStringList());
+}
+
+void TestPacketSession::findsReplyFilesByTheirIdBlock_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("ids");
+
+    const QByteArray reply = ReplyBytes(0, "x", 1);
+    QTest::newRow("reply file") << "ALPHA.MSG" << ReplyIdBlock("ALPHA") + reply << QStringList{"ALPHA"};
+    QTest::newRow("open reply file, lower case")
+        << "alpha.tmp" << ReplyIdBlock("ALPHA") + reply << QStringList{"ALPHA"};
+    QTest::newRow("only the id block") << "ALPHA.MSG" << ReplyIdBlock("ALPHA") << QStringList{"ALPHA"};
+    QTest::newRow("text file named .MSG") << "NEWUSER.MSG" << QByteArray(300, 'W') << QStringList{};
+    QTest::newRow("id of another name") << "ALPHA.MSG" << ReplyIdBlock("BETA") + reply << QStringList{};
+    QTest::newRow("short first block") << "ALPHA.MSG" << QByteArray("ALPHA") << QStringList{};
+    QTest::newRow("unusable id") << ".MSG" << ReplyIdBlock(".") + reply << QStringList{};
+    QTest::newRow("other extension") << "ALPHA.REP" << ReplyIdBlock("ALPHA") + reply << QStringList{};
+}
+
+void TestPacketSession::findsReplyFilesByTheirIdBlock() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QVERIFY(WriteAll(dir.filePath(name), bytes));
+    QTEST(StrayReplyIds(dir.path()), "ids");
+}
+
+void TestPacketSession::prependsWaitingRepliesWithTheirAttachments() {
+    QTemporaryDir temp;
+    const QString waiting = temp.filePath("waiting");
+    const QString work = temp.filePath("work");
+    // The waiting packet: a deleted reply, then one with an attachment whose stored name the work
+    // directory's own attachment also has.
+    QVERIFY(WriteAll(waiting + "/ALPHA.MSG",
+                     ReplyIdBlock("ALPHA") + ReplyBytes(0, "gone", 1, false) + ReplyBytes(0, "old", 2)));
+    QVERIFY(WriteAll(waiting + "/AttXRef.Dat", "\r\n100.ATT,old.txt\r\n"));
+    QVERIFY(WriteAll(waiting + "/100.ATT", "old attachment"));
+    QVERIFY(WriteAll(work + "/ALPHA.MSG", ReplyIdBlock("ALPHA") + ReplyBytes(3, "new", 1)));
+    QVERIFY(WriteAll(work + "/Attach.Rvl", "100.ATT,new.txt\r\n"));
+    QVERIFY(WriteAll(work + "/100.ATT", "new attachment"));
+
+    const CompactResult r = PrependWaitingReplies(waiting, work, "ALPHA");
+    QVERIFY2(r.Ok, qPrintable(r.Error));
+    QCOMPARE(r.Replies, 2);
+    QCOMPARE(ReadAll(work + "/ALPHA.MSG"),
+             ReplyIdBlock("ALPHA") + ReplyBytes(0, "old", 1) + ReplyBytes(3, "new", 2));
+    const QByteArray lines = "1.ATT,old.txt\r\n100.ATT,new.txt\r\n";
+    QCOMPARE(ReadAll(work + "/Attach.Rvl"), lines);
+    QCOMPARE(ReadAll(work + "/AttXRef.Dat"), lines);
+    QCOMPARE(ReadAll(work + "/1.ATT"), QByteArray("old attachment"));
+    QCOMPARE(ReadAll(work + "/100.ATT"), QByteArray("new attachment"));
+
+    // Merged once more, the waiting replies are already at the front: nothing is added twice.
+    QVERIFY(WriteAll(waiting + "/ALPHA.MSG", ReplyIdBlock("ALPHA") + ReplyBytes(0, "old", 1)));
+    QVERIFY(WriteAll(waiting + "/AttXRef.Dat", "1.ATT,old.txt\r\n"));
+    QVERIFY(WriteAll(waiting + "/1.ATT", "old attachment"));
+    const CompactResult again = PrependWaitingReplies(waiting, work, "ALPHA");
+    QVERIFY2(again.Ok, qPrintable(again.Error));
+    QCOMPARE(again.Replies, 2);
+    QCOMPARE(ReadAll(work + "/ALPHA.MSG"),
+             ReplyIdBlock("ALPHA") + ReplyBytes(0, "old", 1) + ReplyBytes(3, "new", 2));
+    QCOMPARE(ReadAll(work + "/Attach.Rvl"), lines);
 }
 
 QTEST_GUILESS_MAIN(TestPacketSession)
