@@ -25,6 +25,8 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const QString kCaption = QStringLiteral("Ravlen Reader");
@@ -161,8 +163,9 @@ struct PacketSession::Impl {
     }
 
     // A received packet: its files go into the work directory, except any that would pass for
-    // the user's own replies or for this program's own lists.
-    bool UnpackReceived(const QString &archive) {
+    // the user's own replies (its own BBS's, or those of keptIds waiting in the work directory) or
+    // for this program's own lists.
+    bool UnpackReceived(const QString &archive, const QStringList &keptIds = {}) {
         if (!UnpackToStaging(archive))
             return false;
         const QString staging = StagingPath();
@@ -173,7 +176,14 @@ struct PacketSession::Impl {
         const QString bbsId = Text(id);
         MoveFiles(
             staging, App.Run.WorkPath,
-            [&bbsId](const QString &name) { return IsReplyFileName(name, bbsId) || IsProgramListName(name); },
+            [&bbsId, &keptIds](const QString &name) {
+                if (IsReplyFileName(name, bbsId) || IsProgramListName(name))
+                    return true;
+                // A packet named after one BBS with another's id inside must not replace the
+                // replies kept for the first.
+                return std::any_of(keptIds.begin(), keptIds.end(),
+                                   [&name](const QString &id) { return IsReplyFileName(name, id); });
+            },
             false);
         RemoveDirTree(staging);
         return true;
@@ -400,7 +410,7 @@ struct PacketSession::Impl {
     // A received packet over the work directory, the replies found there kept safe.
     bool UnpackOverReplies(const QString &packet) {
         QStringList kept;
-        if (!MakeRoomForPacket(packet, kept) || !UnpackReceived(packet))
+        if (!MakeRoomForPacket(packet, kept) || !UnpackReceived(packet, kept))
             return false;
         DropReceivedReplyFiles(kept);
         return true;

@@ -185,6 +185,7 @@ private Q_SLOTS:
     void oversizedControlDatIsRefusedAsDamaged();
     void receivedPacketCannotPlantReplies();
     void receivedPacketLeavesKeptRepliesAlone();
+    void packetOfAnotherIdCannotReplaceKeptReplies();
     void unusableArchiveIsReported_data();
     void unusableArchiveIsReported();
     void replyPacketImport_data();
@@ -1101,6 +1102,21 @@ void TestPacketSession::receivedPacketLeavesKeptRepliesAlone() {
 
     QVERIFY(env.Session->OpenPacket());
     QCOMPARE(env.App.Run.ReplyCount, 1);
+    env.Session->ClosePacket();
+    QCOMPARE(RepMessages(env.RepDir() + "/FIXTURE.REP", "FIXTURE.MSG", env.Temp.filePath("r")), mine);
+}
+
+void TestPacketSession::packetOfAnotherIdCannotReplaceKeptReplies() {
+    SessionEnv env;
+    // The packet file is named after the kept replies' BBS, but its CONTROL.DAT names another.
+    const QByteArray mine = ReplyIdBlock("FIXTURE") + ReplyBytes(7, "Mine", 1);
+    QVERIFY(WriteAll(env.WorkFile("FIXTURE.MSG"), mine));
+    PacketFixture f = Basic();
+    f.SetBbs("Other BBS", "OTHER");
+    f.AddFile("FIXTURE.MSG", ReplyIdBlock("FIXTURE") + ReplyBytes(0, "Planted", 1));
+    env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
+
+    QVERIFY(env.Session->OpenPacket());
     env.Session->ClosePacket();
     QCOMPARE(RepMessages(env.RepDir() + "/FIXTURE.REP", "FIXTURE.MSG", env.Temp.filePath("r")), mine);
 }
