@@ -7,8 +7,9 @@
 // Names that are not UTF-8 are taken as code page 437, as zip archives without the UTF-8 flag mean them,
 // and written as UTF-8. Existing files are replaced (-o is accepted and is the only behaviour).
 //
-// Every file is written under a temporary name first and gets its own name only once the whole archive
-// has been read, so a run that stops leaves nothing behind and replaces nothing. It stops when a limit
+// A file that already exists is written under a temporary name and replaced only once the whole archive
+// has been read; new names are written in place and removed again if the run stops, so a run that
+// stops leaves nothing behind and replaces nothing. It stops when a limit
 // below is passed (counted from what is really written, never from the archive's size fields), when a
 // file cannot be written, and when two entries have one base name ignoring case. --lower-limit makes a
 // limit stricter for tests (entries, bytes, ratio-from, ratio); it never loosens one.
