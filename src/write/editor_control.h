@@ -130,14 +130,19 @@ protected:
 
 private:
     struct LineRef {
-        int Block;  // block number
+        int Block;   // block number
         int InBlock; // line inside the block's layout
     };
     void ApplyWrap();
     void ApplyTabStops();
     void OnContentsChange(int position, int removed, int added);
-    void ExtendIndex(int upToLine) const;
+    void InvalidateIndex();
+    void TruncateIndex(int block) const;
     void RepairIndex() const;
+    void ExtendIndex(int upToLine, int upToBlock) const;
+    void LayOut() const;
+    bool LocateLine(int line, QTextBlock &block, int &start, int &length) const;
+    qreal CharWidth() const;
     QTextBlock BlockAt(int number) const;
     int PositionOf(int line, int column) const;
     EditorPosition PlaceOf(int position) const;
@@ -151,15 +156,20 @@ private:
     qsizetype Limit = 4 * 1024 * 1024;
     std::function<bool(const QKeySequence &)> AcceleratorKey;
 
-    // Displayed lines indexed from the top; blocks from DirtyFrom on are measured again when asked.
+    // Displayed lines of the first IndexedBlocks blocks; later blocks are measured when asked for.
     mutable std::vector<LineRef> Lines;
     mutable std::vector<int> FirstLineOfBlock;
-    mutable int DirtyFrom = 0;
     mutable int EditedBlock = -1; // the only block edits touched since the index was last used, or -1
-    mutable int IndexedBlockCount = 0;
+    mutable int IndexedBlocks = 0;
+    int KnownBlockCount = 1;
     mutable QTextBlock CachedBlock;
     mutable int CachedBlockNumber = -1;
+    int QuietCaret = 0;
 };
+
+// A key test for SetAcceleratorKeys over the resource module's table whose name tableInForce gives
+// at each key press.
+std::function<bool(const QKeySequence &)> AcceleratorTableKeys(std::function<QString()> tableInForce);
 
 // The text an error box shows: the text that came with the error, else the control's text for the
 // code, else "Unknown error (" code ")".
