@@ -476,8 +476,9 @@ bool PacketSession::Impl::OpenUnpacked() {
     Packet.Table.Create(int(info.Conferences.size()) + kTableSpare);
 
     QStringList ndxFiles = ListWildcard(run.WorkPath, QStringLiteral("*.NDX"));
+    IndexBuildResult built;
     if (ndxFiles.isEmpty() || App.Cfg.RebuildIndexesOnLoad) {
-        BuildIndexes(messagesPath, info.UserName);
+        built = BuildIndexes(messagesPath, info.UserName);
         ndxFiles = ListWildcard(run.WorkPath, QStringLiteral("*.NDX"));
     }
     ReadConferences(info, ndxFiles);
@@ -550,6 +551,9 @@ bool PacketSession::Impl::OpenUnpacked() {
         Ui.ShowWelcome();
     if (Packet.HasAttachments)
         Ui.ShowAttachments(App.Cfg.MinimizeAttachmentWindow);
+    const QString damage = DamageNote(built, CountRecordsPastEnd(run.WorkPath, Packet.Messages->size()));
+    if (!damage.isEmpty())
+        Tell(kErrorCaption, damage, PromptIcon::Exclamation);
     return true;
 }
 

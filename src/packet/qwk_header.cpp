@@ -198,3 +198,76 @@ QTime ParseHeaderTime(QByteArrayView field) {
         return {};
     return QTime(hour, minute);
 }
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The field without the blanks and NULs around it.
+QByteArrayView FieldAt(const char *block, int offset, int size) {
+    return TrimFieldView(QByteArrayView(block + offset, size));
+}
+
+bool IsDoorStatus(char c) {
+    // Public and private, read or not, and the marks doors add for comments and passwords.
+    static constexpr char kStatuses[] = " `-*+~%^!#$";
+    for (const char s : kStatuses)
+        if (s != '\0' && c == s)
+            return true;
+    return false;
+}
+
+bool IsNumberShape(const char *block) {
+    for (int i = 0; i < QwkHeader::kNumberSize; ++i) {
+        const char c = block[QwkHeader::kNumberOffset + i];
+        if (c != ' ' && !IsDigit(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool HasHeaderDateShape(const char *block) {
+    const QByteArrayView text = FieldAt(block, QwkHeader::kDateOffset, QwkHeader::kDateSize);
+    if (text.size() != QwkHeader::kDateSize)
+        return false;
+    const char separator = text[2];
+    if ((separator != '-' && separator != '/') || text[5] != separator)
+        return false;
+    return ReadTwoDigits(text, 0) >= 0 && ReadTwoDigits(text, 3) >= 0 && ReadTwoDigits(text, 6) >= 0;
+}
+
+bool HasHeaderTimeShape(const char *block) {
+    const QByteArrayView text = FieldAt(block, QwkHeader::kTimeOffset, QwkHeader::kTimeSize);
+    return text.size() == QwkHeader::kTimeSize && text[2] == ':' && ReadTwoDigits(text, 0) >= 0 &&
+           ReadTwoDigits(text, 3) >= 0;
+}
+
+std::optional<qint64> PlainBlocksCount(const char *block) {
+    const QByteArrayView text = FieldAt(block, QwkHeader::kBlocksOffset, QwkHeader::kBlocksSize);
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (const char c : text) {
+        if (!IsDigit(c))
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value == 0)
+        return std::nullopt;
+    return value;
+}
+
+bool HasIndexedHeaderShape(const char *block) {
+    return HasHeaderDateShape(block) && HasHeaderTimeShape(block) && PlainBlocksCount(block).has_value();
+}
+
+bool IsPlausibleHeader(const char *block, qint64 blocksLeft) {
+    if (!IsDoorStatus(block[QwkHeader::kStatusOffset]) || !IsNumberShape(block) ||
+        !HasIndexedHeaderShape(block))
+        return false;
+    return *PlainBlocksCount(block) <= blocksLeft;
+}

@@ -15,8 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPair>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -106,7 +106,8 @@ private:
 };
 
 QByteArray JsonValue(const QVariant &value) {
-    const QByteArray array = QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact);
+    const QByteArray array =
+        QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
 
@@ -190,7 +191,7 @@ void PrintPacket(const AppState &app, const PacketState &packet, LineWriter &out
         for (qsizetype record = 0; record < blocks.size(); ++record) {
             const qint32 block = blocks[record];
             const std::optional<QwkHeader> header = ReadHeader(*file, block);
-            if (!header) {
+            if (!header || (!replies && !HasIndexedHeaderShape(header->ToBytes().constData()))) {
                 Err(QStringLiteral("%1: record %2 names block %3, which holds no message; left out")
                         .arg(ndxName)
                         .arg(record + 1)
