@@ -432,15 +432,19 @@ void TestQwkDump::readsOnPastDamageAndSaysSo() {
 }
 
 void TestQwkDump::removesItsCopyWhenStopped_data() {
-    QTest::addColumn<int>("signal"); // sent to qwkdump; SIGPIPE: its reader goes away instead
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
-    QTest::newRow("output closed, as by head -1") << int(SIGPIPE);
+    QTest::addColumn<int>("signal");      // sent to qwkdump; SIGPIPE: its reader goes away instead
+    QTest::addColumn<bool>("ignorePipe"); // started with SIGPIPE ignored, as some callers do
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    QTest::newRow("output closed, as by head -1") << int(SIGPIPE) << false;
+    // The write fails instead: a failure, not a success, and still no copy left behind.
+    QTest::newRow("output closed, SIGPIPE ignored") << int(SIGPIPE) << true;
 }
 
 void TestQwkDump::removesItsCopyWhenStopped() {
     QFETCH(int, signal);
+    QFETCH(bool, ignorePipe);
     // Far more lines than a pipe holds, so the dump is still writing when it is stopped.
     PacketFixture fixture;
     fixture.AddConference(1, "General");
@@ -466,7 +470,9 @@ void TestQwkDump::removesItsCopyWhenStopped() {
     process.setProcessEnvironment(env);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setChildProcessModifier([out] {
+    process.setChildProcessModifier([out, ignorePipe] {
+        if (ignorePipe)
+            ::signal(SIGPIPE, SIG_IGN);
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[0]);
         ::close(out[1]);
@@ -493,9 +499,15 @@ void TestQwkDump::removesItsCopyWhenStopped() {
     QVERIFY(process.waitForFinished(-1));
     if (signal != SIGPIPE)
         ::close(out[0]);
-    // It ended as the signal ends a program, and only after removing its copy.
-    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(process.exitCode(), signal);
+    if (ignorePipe) {
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.readAllStandardError().contains("standard output cannot be written"));
+    } else {
+        // It ended as the signal ends a program, and only after removing its copy.
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(process.exitCode(), signal);
+    }
     QCOMPARE(QDir(tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
              QStringList());
 }
