@@ -151,9 +151,9 @@ IndexBuildResult BuildIndexes(const QString &messagesPath, const QByteArray &use
         const std::optional<qint64> count = PlainBlocksCount(header);
         // After damage nothing is trusted until a block looks like a header in every field.
         const bool resuming = block == resumeFrom;
-        const bool usable =
-            count && *count <= blocksLeft &&
-            (resuming ? IsPlausibleHeader(header, blocksLeft) : HasIndexedHeaderShape(header));
+        const bool usable = count && *count <= blocksLeft &&
+                            (resuming ? IsPlausibleHeader(header, blocksLeft)
+                                      : HasHeaderDateShape(header) && HasHeaderTimeShape(header));
         if (!usable) {
             if (result.Problem.isEmpty())
                 result.Problem = DamageAt(header, block, blocksLeft);

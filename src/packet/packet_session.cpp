@@ -551,7 +551,9 @@ bool PacketSession::Impl::OpenUnpacked() {
         Ui.ShowWelcome();
     if (Packet.HasAttachments)
         Ui.ShowAttachments(App.Cfg.MinimizeAttachmentWindow);
-    const QString damage = DamageNote(built, CountRecordsPastEnd(run.WorkPath, Packet.Messages->size()));
+    // Indexes built from MESSAGES.DAT this time cannot point past its end.
+    const qint64 pastEnd = built.Started ? 0 : CountRecordsPastEnd(run.WorkPath, Packet.Messages->size());
+    const QString damage = DamageNote(built, pastEnd);
     if (!damage.isEmpty())
         Tell(kErrorCaption, damage, PromptIcon::Exclamation);
     return true;

@@ -205,11 +205,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The field without the blanks and NULs around it.
-QByteArrayView FieldAt(const char *block, int offset, int size) {
-    return TrimFieldView(QByteArrayView(block + offset, size));
-}
-
 bool IsDoorStatus(char c) {
     // Public and private, read or not, and the marks doors add for comments and passwords.
     static constexpr char kStatuses[] = " `-*+~%^!#$";
@@ -231,32 +226,33 @@ bool IsNumberShape(const char *block) {
 } // namespace
 
 bool HasHeaderDateShape(const char *block) {
-    const QByteArrayView text = FieldAt(block, QwkHeader::kDateOffset, QwkHeader::kDateSize);
-    if (text.size() != QwkHeader::kDateSize)
-        return false;
-    const char separator = text[2];
-    if ((separator != '-' && separator != '/') || text[5] != separator)
-        return false;
-    return ReadTwoDigits(text, 0) >= 0 && ReadTwoDigits(text, 3) >= 0 && ReadTwoDigits(text, 6) >= 0;
+    // Eight characters fill the field, so there is no padding to trim.
+    const char *p = block + QwkHeader::kDateOffset;
+    const char separator = p[2];
+    return (separator == '-' || separator == '/') && p[5] == separator && IsDigit(p[0]) && IsDigit(p[1]) &&
+           IsDigit(p[3]) && IsDigit(p[4]) && IsDigit(p[6]) && IsDigit(p[7]);
 }
 
 bool HasHeaderTimeShape(const char *block) {
-    const QByteArrayView text = FieldAt(block, QwkHeader::kTimeOffset, QwkHeader::kTimeSize);
-    return text.size() == QwkHeader::kTimeSize && text[2] == ':' && ReadTwoDigits(text, 0) >= 0 &&
-           ReadTwoDigits(text, 3) >= 0;
+    const char *p = block + QwkHeader::kTimeOffset;
+    return p[2] == ':' && IsDigit(p[0]) && IsDigit(p[1]) && IsDigit(p[3]) && IsDigit(p[4]);
 }
 
 std::optional<qint64> PlainBlocksCount(const char *block) {
-    const QByteArrayView text = FieldAt(block, QwkHeader::kBlocksOffset, QwkHeader::kBlocksSize);
-    if (text.isEmpty())
-        return std::nullopt;
+    // Read for every message of a walk, so in place: padding, digits, padding.
+    const char *p = block + QwkHeader::kBlocksOffset;
+    const char *end = p + QwkHeader::kBlocksSize;
+    while (p < end && IsFieldPadding(*p))
+        ++p;
+    const char *digits = p;
     qint64 value = 0;
-    for (const char c : text) {
-        if (!IsDigit(c))
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value == 0)
+    while (p < end && IsDigit(*p))
+        value = value * 10 + (*p++ - '0');
+    if (p == digits)
+        return std::nullopt;
+    while (p < end && IsFieldPadding(*p))
+        ++p;
+    if (p != end || value == 0)
         return std::nullopt;
     return value;
 }
