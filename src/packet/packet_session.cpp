@@ -676,8 +676,9 @@ bool PacketSession::Impl::OpenUnpacked() {
     Packet.Table.Create(int(info.Conferences.size()) + kTableSpare);
 
     QStringList ndxFiles = ListWildcard(run.WorkPath, QStringLiteral("*.NDX"));
+    IndexBuildResult built;
     if (ndxFiles.isEmpty() || App.Cfg.RebuildIndexesOnLoad) {
-        BuildIndexes(messagesPath, info.UserName);
+        built = BuildIndexes(messagesPath, info.UserName);
         ndxFiles = ListWildcard(run.WorkPath, QStringLiteral("*.NDX"));
     }
     ReadConferences(info, ndxFiles);
@@ -750,6 +751,11 @@ bool PacketSession::Impl::OpenUnpacked() {
         Ui.ShowWelcome();
     if (Packet.HasAttachments)
         Ui.ShowAttachments(App.Cfg.MinimizeAttachmentWindow);
+    // Indexes built from MESSAGES.DAT this time cannot point past its end.
+    const qint64 pastEnd = built.Started ? 0 : CountRecordsPastEnd(run.WorkPath, Packet.Messages->size());
+    const QString damage = DamageNote(built, pastEnd);
+    if (!damage.isEmpty())
+        Tell(kErrorCaption, damage, PromptIcon::Exclamation);
     return true;
 }
 

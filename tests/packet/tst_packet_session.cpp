@@ -998,8 +998,8 @@ void TestPacketSession::badBlocksFieldEndsIndexing() {
     f.WithoutIndexes().SetBlocksField(1, blocks);
     env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
     QVERIFY(env.Session->OpenPacket());
-    // Messages 0 and 1 are indexed; the walk ends at message 1's count.
-    QCOMPARE(Describe(Table(*env.Session)), "Main Board/0/1 Seven/7/1 Thousand Seve/1007/0 " + PseudoTail(1));
+    // Message 1 is passed over; the walk goes on at message 2.
+    QCOMPARE(Describe(Table(*env.Session)), "Main Board/0/1 Seven/7/1 Thousand Seve/1007/1 " + PseudoTail(1));
 }
 
 void TestPacketSession::oddControlDat_data() {
