@@ -178,8 +178,8 @@ private Q_SLOTS:
     void refusesUnusableBbsId();
     void refusalNamesMissingIdField();
     void acceptsTrimmedBbsId();
-    void badBlocksFieldEndsIndexing_data();
-    void badBlocksFieldEndsIndexing();
+    void badBlocksFieldIsPassedOver_data();
+    void badBlocksFieldIsPassedOver();
     void oddControlDat_data();
     void oddControlDat();
     void oversizedControlDatIsRefusedAsDamaged();
@@ -981,7 +981,7 @@ void TestPacketSession::acceptsTrimmedBbsId() {
     QVERIFY(QFileInfo::exists(env.RepDir() + "/EIGHT888.REP"));
 }
 
-void TestPacketSession::badBlocksFieldEndsIndexing_data() {
+void TestPacketSession::badBlocksFieldIsPassedOver_data() {
     QTest::addColumn<QByteArray>("blocks");
     QTest::newRow("zero") << QByteArray("0");
     QTest::newRow("negative") << QByteArray("-3");
@@ -990,7 +990,7 @@ void TestPacketSession::badBlocksFieldEndsIndexing_data() {
     QTest::newRow("past the end") << QByteArray("999999");
 }
 
-void TestPacketSession::badBlocksFieldEndsIndexing() {
+void TestPacketSession::badBlocksFieldIsPassedOver() {
     QFETCH(QByteArray, blocks);
 
     SessionEnv env;
