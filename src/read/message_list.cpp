@@ -324,7 +324,7 @@ QByteArray SubjectKey(QByteArrayView subject) {
 }
 
 qint32 HeaderDateCount(QByteArrayView date) {
-    // The same century rule as every other reader of the field, so a reply from 2000 follows its 1999 original.
+    // The century rule of every other reader of the field: a reply from 2000 follows its 1999 original.
     const QDate parsed = ParseHeaderDate(date);
     return parsed.isValid() ? qint32(parsed.toJulianDay()) : -1;
 }

@@ -191,12 +191,15 @@ void TestMessageList::dateAndTimeCounts_data() {
     QTest::addColumn<int>("minutes");
 
     QTest::newRow("year 00 is 2000") << QByteArray("01-05-00") << Day(2000, 1, 5) << QByteArray("00:00") << 0;
-    QTest::newRow("year 79 is 2079") << QByteArray("06-15-79") << Day(2079, 6, 15) << QByteArray("00:01") << 1;
-    QTest::newRow("year 80 is 1980") << QByteArray("06-15-80") << Day(1980, 6, 15) << QByteArray("01:00") << 60;
+    QTest::newRow("year 79 is 2079") << QByteArray("06-15-79") << Day(2079, 6, 15) << QByteArray("00:01")
+                                     << 1;
+    QTest::newRow("year 80 is 1980") << QByteArray("06-15-80") << Day(1980, 6, 15) << QByteArray("01:00")
+                                     << 60;
     QTest::newRow("year 99") << QByteArray("12-31-99") << Day(1999, 12, 31) << QByteArray("23:59") << 1439;
     QTest::newRow("blank padded") << QByteArray(" 03-04-25 ") << Day(2025, 3, 4) << QByteArray(" 12:34")
                                   << 754;
-    QTest::newRow("29 February 2000") << QByteArray("02-29-00") << Day(2000, 2, 29) << QByteArray("24:00") << -1;
+    QTest::newRow("29 February 2000")
+        << QByteArray("02-29-00") << Day(2000, 2, 29) << QByteArray("24:00") << -1;
     QTest::newRow("no 29 February in 2001") << QByteArray("02-29-01") << -1 << QByteArray("00:60") << -1;
     QTest::newRow("slashes") << QByteArray("12/31/99") << Day(1999, 12, 31) << QByteArray("23-59") << -1;
     QTest::newRow("mixed separators") << QByteArray("12-31/99") << -1 << QByteArray("2:359") << -1;
