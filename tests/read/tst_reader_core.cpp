@@ -1,9 +1,11 @@
 // The reader's rules without windows: the message a reply starts from, the Internet header, a
 // stored reply's deleted mark, and the guard on files going into "Attach".
+#include "packet/messages_dat.h"
 #include "packet/qwk_header.h"
 #include "read/reader_core.h"
 #include "support/test_files.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,6 +83,8 @@ private Q_SLOTS:
     void replyDraftFromHeader();
     void internetHeaderEnd_data();
     void internetHeaderEnd();
+    void prescanLooksAtFifteenBlocks_data();
+    void prescanLooksAtFifteenBlocks();
     void internetHeaderFilter_data();
     void internetHeaderFilter();
     void deleteMarkToggles();
@@ -166,6 +170,50 @@ void TestReaderCore::internetHeaderEnd_data() {
 void TestReaderCore::internetHeaderEnd() {
     QFETCH(QList<QByteArray>, lines);
     QFETCH(int, end);
+    const std::optional<qsizetype> found = InternetHeaderEnd(lines);
+    QCOMPARE(found.has_value(), end >= 0);
+    if (found)
+        QCOMPARE(*found, qsizetype(end));
+}
+
+void TestReaderCore::prescanLooksAtFifteenBlocks_data() {
+    QTest::addColumn<int>("fromBlock"); // the text block the "FROM:" line starts, from 1
+    QTest::addColumn<bool>("blankAfter");
+    QTest::addColumn<int>("end"); // -1: no header
+
+    QTest::newRow("first block, then an empty line") << 1 << true << 1;
+    QTest::newRow("fifteenth block") << 15 << false << 15;
+    // Only the first fifteen blocks are looked at.
+    QTest::newRow("twentieth block") << 20 << false << -1;
+    QTest::newRow("after the first paragraph") << 3 << true << -1;
+}
+
+void TestReaderCore::prescanLooksAtFifteenBlocks() {
+    QFETCH(int, fromBlock);
+    QFETCH(bool, blankAfter);
+    QFETCH(int, end);
+    // Every line fills one block with its end byte, so line n is text block n.
+    const QByteArray filler(kBlockSize - 1, 'x');
+    QByteArray text;
+    for (int block = 1; block <= 25; ++block) {
+        QByteArray line = filler;
+        if (block == fromBlock)
+            line = QByteArray("From: amy@example.org").leftJustified(kBlockSize - 1, ' ');
+        else if (block == 2 && fromBlock == 3)
+            line = QByteArray(kBlockSize - 1, ' ');
+        else if (blankAfter && block == fromBlock + 1)
+            line = QByteArray(kBlockSize - 1, ' ');
+        text += line + char(0xE3);
+    }
+    QwkHeader header;
+    header.SetNumber(1);
+    QByteArray bytes = QByteArray(kBlockSize, ' ') + EncodeMessage(header, text);
+    QBuffer file(&bytes);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.seek(77));
+    const QList<QByteArray> lines = PrescanLines(file, 1, 26, false);
+    QCOMPARE(file.pos(), qint64(77));
+    QCOMPARE(lines.size(), kInternetHeaderScanBlocks);
     const std::optional<qsizetype> found = InternetHeaderEnd(lines);
     QCOMPARE(found.has_value(), end >= 0);
     if (found)
