@@ -117,7 +117,7 @@ PacketFixture SortFixture() {
                   .To = "ALICE",
                   .From = "zed",
                   .Subject = "Other",
-                  .Date = "02-29-00", // shaped as a date, but no day of the calendar
+                  .Date = "02-30-01", // shaped as a date, but no day of the calendar
                   .Time = "24:00"});
     return f;
 }
