@@ -494,6 +494,8 @@ void TestSessionParts::removesFilesByTheirBytes_data() {
     QTest::newRow("removing a failed packet")
         << "RemovePacketKeepingReplies" << QList<QByteArray>{"FIXTURE.MSG", "d\xE9/", "d\xE9/\xFF"};
     QTest::newRow("removing the staging folder") << "RemoveDirTree" << QList<QByteArray>{};
+    QTest::newRow("emptying the attachment folder")
+        << "RemoveFilesOf" << QList<QByteArray>{"d\xE9/", "d\xE9/\xFF"};
 }
 
 void TestSessionParts::removesFilesByTheirBytes() {
@@ -514,6 +516,8 @@ void TestSessionParts::removesFilesByTheirBytes() {
 
     if (remover == "ClearPacketDir") {
         QVERIFY(ClearPacketDir(dir));
+    } else if (remover == "RemoveFilesOf") {
+        QVERIFY(RemoveFilesOf(dir));
     } else if (remover == "RemovePacketKeepingReplies") {
         RemovePacketKeepingReplies(dir);
     } else {
