@@ -316,6 +316,20 @@ QMdiSubWindow *TMainFrame::AddChild(TMdiChild *child) {
     return sub;
 }
 
+void TMainFrame::ActivateChild(TMdiChild *child) {
+    for (QMdiSubWindow *sub : Mdi->subWindowList())
+        if (sub->widget() == child)
+            Mdi->setActiveSubWindow(sub);
+    if (child)
+        child->setFocus();
+}
+
+void TMainFrame::PostToFrame(int number, qintptr w, qintptr l) { PostPrivateMessage(this, number, w, l); }
+
+qintptr TMainFrame::SendToFrame(int number, qintptr w, qintptr l) {
+    return SendPrivateMessage(this, number, w, l);
+}
+
 void TMainFrame::RunCommand(int id) {
     if (Resources::NotBuiltYet(id))
         return;
