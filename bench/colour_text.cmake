@@ -1,0 +1,2 @@
+add_executable(bench_colour_text EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/bench_colour_text.cpp)
+target_link_libraries(bench_colour_text PRIVATE ravlen_ui)
