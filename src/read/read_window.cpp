@@ -132,12 +132,24 @@ TReadWindow::TReadWindow(FrameServices &frame, PacketState &packet, int confInde
     CreatePanel();
     Colour = new ColorReadWnd(App(), this, highlight);
     Colour->installEventFilter(this);
+    Colour->SetMenuActions([this](int id) { return Frame.Action(id); });
+    connect(Colour, &ColorReadWnd::CommandChosen, this, [this](int id) { Frame.RunCommand(id); });
     Plain = new TEditorControl(this);
     Plain->setProperty("id", kEditorId);
     Plain->installEventFilter(this);
     Plain->SetWrapping(App().Cfg.WrapText);
     Plain->SetRightMargin(App().Cfg.EditorRightMargin);
     Plain->SetInsertMode(App().Run.InsertMode != 0);
+    Plain->SetAcceleratorKeys([this](const QKeySequence &keys) {
+        const AccelTable *table =
+            Resources::Accelerators(Replies ? QStringLiteral("AccReadRep") : QStringLiteral("AccRead"));
+        if (!table)
+            return false;
+        for (const AccelEntry &entry : table->entries)
+            if (QKeySequence(entry.key, QKeySequence::PortableText) == keys)
+                return true;
+        return false;
+    });
     Plain->hide();
     ApplyFonts();
     resize(kDefaultWidth, kDefaultHeight);
@@ -349,7 +361,8 @@ void TReadWindow::SetStatics(const MessageEntry &entry) {
             break;
         }
     set(kConfId, conf);
-    set(kNumberId, QStringLiteral("Msg # %1").arg(Number));
+    set(kNumberId,
+        QStringLiteral("Msg # ") + (Replies ? QString::number(Number) : Shown(TrimField(Head.Number))));
 
     if (Replies) {
         set(kReadId, Head.IsActive() ? QStringLiteral("Del : No") : QStringLiteral("Del : Yes"));
@@ -431,25 +444,12 @@ void TReadWindow::FillText(const MessageEntry &entry) {
         const BlocksField blocks = ReadBlocksField(Head.Blocks);
         MessageTextReader reader(*file, entry.Block, blocks.IsValid() ? blocks.count : 1,
                                  app.Cfg.DoTextConversions);
-        bool first = true;
-        while (reader.ReadTextBlock()) {
-            const QList<QByteArray> lines = reader.TakeLines();
-            if (first) {
-                first = false;
-                QByteArray start;
-                for (const QByteArray &line : lines) {
-                    start += line + char(0xE3);
-                    if (start.size() >= kFirstBlockKept)
-                        break;
-                }
-                FirstBlockStart = start.left(kFirstBlockKept);
-            }
-            for (const QByteArray &line : lines)
+        if (blocks.IsValid() && blocks.count > 1 && file->seek((qint64(entry.Block) + 1) * kBlockSize))
+            FirstBlockStart = file->read(kBlockSize).left(kFirstBlockKept);
+        while (reader.ReadTextBlock())
+            for (const QByteArray &line : reader.TakeLines())
                 add(line);
-        }
         const QByteArray rest = reader.Rest();
-        if (first)
-            FirstBlockStart = rest.left(kFirstBlockKept);
         if (!rest.isEmpty())
             add(rest);
     }
@@ -769,6 +769,10 @@ qintptr TReadWindow::HandleMessage(PrivateMessage &message) {
 }
 
 bool TReadWindow::CanClose() {
+    // The frame asks before it closes every window; the sub-window's own close asks again.
+    if (Closing)
+        return true;
+    Closing = true;
     AppState &app = App();
     PlayEventSound(app, snd_CloseReadWindow, Packet.OpeningReader);
     if (app.Cfg.UseWindowPos && app.Cfg.RememberWindowPositions) {
@@ -787,4 +791,13 @@ void TReadWindow::closeEvent(QCloseEvent *event) {
         event->accept();
     else
         event->ignore();
+}
+
+TMdiChild *CreateReadWindow(FrameServices &frame, int confIndex, qint32 position,
+                            const QStringList &highlight) {
+    PacketState *packet = frame.OpenPacket();
+    if (!packet)
+        return nullptr;
+    return new TReadWindow(frame, *packet, confIndex, position,
+                           UnicodeToOem(highlight.join(QLatin1Char('\t'))));
 }

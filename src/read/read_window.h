@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class AppState;
@@ -124,6 +125,7 @@ private:
     bool MarkOnDisplay = true;
     bool PlainLoaded = false;
     bool ClosePending = false;
+    bool Closing = false;
     qint32 Pos = 1;
     qint32 Block = -1;
     qint32 Number = 0;
@@ -137,3 +139,8 @@ private:
     int RowPixels = 0;
     int ColumnPixels = 0;
 };
+
+// The frame's reader factory: a reader on the open packet, highlighting the search words; nullptr
+// without an open packet.
+TMdiChild *CreateReadWindow(FrameServices &frame, int confIndex, qint32 position,
+                            const QStringList &highlight);
