@@ -348,7 +348,7 @@ void TMainFrame::RunCommand(int id) {
         return;
     case cm_ConferenceList:
         if (SessionPtr)
-            ShowConferenceList(*this, *SessionPtr);
+            ShowConferenceList(*this);
         return;
     case 107:
         return;
