@@ -784,6 +784,7 @@ public:
                                   "\r\nRepPath=" + home + "\r\nWorkDir=" + home + "\r\n" + extraIni))
             return false;
         qputenv("RAVLEN_HOME", home);
+        State = std::make_unique<AppState>();
         PacketFixture f = ThreeMessages();
         const QString dir = Home.filePath(QStringLiteral("made"));
         if (!f.Write(dir))
@@ -794,7 +795,7 @@ public:
         const QString packet = Home.filePath(QStringLiteral("FIXTURE.QWK"));
         if (!ZipFiles(packet, files))
             return false;
-        Frame = std::make_unique<TMainFrame>(State, QStringList{});
+        Frame = std::make_unique<TMainFrame>(*State, QStringList{});
         Frame->CreateReader = CreateReadWindow;
         Frame->PacketChooser = [packet](const QString &) { return packet; };
         Frame->RunCommand(cm_OpenPacket);
@@ -809,12 +810,13 @@ public:
     }
     ~FrameEnv() {
         Frame.reset();
+        State.reset();
         qunsetenv("RAVLEN_HOME");
     }
 
     QTemporaryDir Home;
     ScriptedPrompter Prompter;
-    AppState State;
+    std::unique_ptr<AppState> State;
     std::unique_ptr<TMainFrame> Frame;
 };
 
@@ -840,13 +842,13 @@ void TestReadWindow::badIndexOpensNothing() {
     FrameEnv env;
     QVERIFY(env.Open({}));
     const int readers = int(env.Readers().size());
-    const int current = env.State.Run.CurConf;
+    const int current = env.State->Run.CurConf;
     const int selected = env.Frame->Session()->State().Table.Current();
     SendPrivateMessage(env.Frame.get(), pm_OpenReader, 999, 1);
     SendPrivateMessage(env.Frame.get(), pm_OpenReader, -1, 1);
     DeliverPendingEvents();
     QCOMPARE(int(env.Readers().size()), readers);
-    QCOMPARE(env.State.Run.CurConf, current);
+    QCOMPARE(env.State->Run.CurConf, current);
     QCOMPARE(env.Frame->Session()->State().Table.Current(), selected);
     QCOMPARE(env.Prompter.Boxes().size(), size_t(0));
 }
