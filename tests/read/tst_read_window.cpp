@@ -192,6 +192,7 @@ private Q_SLOTS:
     void focusTellsTheFrame();
     void contextMenusUseTheFrameActions();
     void helpAndConferenceQuery();
+    void factoryHandsSearchWordsToTheText();
     void closingSavesTheRectangle();
     void readerSounds();
     void autoAnsiRunsTheAnsiView_data();
@@ -666,6 +667,30 @@ void TestReadWindow::helpAndConferenceQuery() {
     SendPrivateMessage(reader, pm_ColorTextClicked);
     QVERIFY(reader->PlainShown());
     QCOMPARE(reader->PlainView()->Line(1).value_or(QString()), QStringLiteral("First"));
+}
+
+void TestReadWindow::factoryHandsSearchWordsToTheText() {
+    ReaderEnv r;
+    PacketFixture f;
+    f.SetUser("TEST USER").AddConference(kGeneral, "General");
+    f.AddMessage(
+        {.Conference = kGeneral, .To = "ALL", .From = "AMY", .Subject = "Hi", .Text = "Good morning all"});
+    QVERIFY(r.Open(f));
+    TMdiChild *child = CreateReadWindow(*r.Frame, r.IndexOf(kGeneral), 1,
+                                        {QStringLiteral("none"), QStringLiteral("good morning")});
+    QVERIFY(child);
+    child->SetUp(r.Frame->AddChild(child));
+    auto *reader = qobject_cast<TReadWindow *>(child);
+    QVERIFY(reader);
+    QStringList styles;
+    for (const TextRun &run : reader->ColourView()->Lines().Line(0).Runs)
+        if (!run.Text.trimmed().isEmpty())
+            styles << QString::fromLatin1(run.Text).trimmed() + QLatin1Char(':') + QString::number(run.Style);
+    QCOMPARE(styles, (QStringList{"Good:4", "morning:4", "all:3"}));
+
+    // Without an open packet there is nothing to read.
+    FakeFrameServices closed(r.Env.App);
+    QVERIFY(!CreateReadWindow(closed, r.IndexOf(kGeneral), 1, {}));
 }
 
 void TestReadWindow::closingSavesTheRectangle() {
