@@ -149,6 +149,8 @@ void ColorReadWnd::Rebuild() {
     Model.SetColorMode(false);
     Painted.clear();
     Sources.clear();
+    WidestPixels = 0;
+    Measured = 0;
     for (const auto &[isText, bytes] : sources) {
         if (isText)
             AddText(bytes);

@@ -16,8 +16,7 @@
 #include <cmath>
 #include <memory>
 
-// Built on QTextEdit rather than QPlainTextEdit: only a fixed pixel width (margin columns of the
-// fixed-pitch font plus the document margins) wraps every window width to the same lines.
+// QTextEdit, not QPlainTextEdit: only a fixed pixel width wraps every window width to the same lines.
 
 namespace {
 
@@ -300,7 +299,11 @@ std::optional<QString> TEditorControl::Line(int line) const {
     int length = 0;
     if (!LocateLine(line, block, start, length))
         return std::nullopt;
-    return block.text().mid(start, length);
+    // Through a cursor, so a line costs its own length and not its paragraph's.
+    QTextCursor c(document());
+    c.setPosition(block.position() + start);
+    c.setPosition(block.position() + start + length, QTextCursor::KeepAnchor);
+    return c.selectedText();
 }
 
 bool TEditorControl::ReplaceLine(int line, const QString &text) {
@@ -316,6 +319,52 @@ bool TEditorControl::ReplaceLine(int line, const QString &text) {
     c.setPosition(block.position() + start);
     c.setPosition(block.position() + start + length, QTextCursor::KeepAnchor);
     c.insertText(replacement);
+    return true;
+}
+
+bool TEditorControl::TransformLines(int first, int last,
+                                    const std::function<QString(const QString &)> &change) {
+    if (first > last)
+        std::swap(first, last);
+    first = std::max(first, 1);
+    last = std::min(last, LineCount());
+    if (first > last || !change)
+        return false;
+    struct Piece {
+        int From;
+        int Length;
+        QString Text;
+    };
+    std::vector<Piece> pieces;
+    qsizetype growth = 0;
+    for (int i = first; i <= last; ++i) {
+        QTextBlock block;
+        int start = 0;
+        int length = 0;
+        if (!LocateLine(i, block, start, length))
+            return false;
+        const int from = block.position() + start;
+        QTextCursor c(document());
+        c.setPosition(from);
+        c.setPosition(from + length, QTextCursor::KeepAnchor);
+        const QString before = c.selectedText();
+        QString after = WithBreaks(change(before));
+        if (after == before)
+            continue;
+        growth += after.size() - length;
+        pieces.push_back({from, length, std::move(after)});
+    }
+    if (growth > 0 && !Fits(0, growth))
+        return false;
+    // From the last line up, so the places taken above stay right; one edit block lays out once.
+    QTextCursor c(document());
+    c.beginEditBlock();
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        c.setPosition(it->From);
+        c.setPosition(it->From + it->Length, QTextCursor::KeepAnchor);
+        c.insertText(it->Text);
+    }
+    c.endEditBlock();
     return true;
 }
 
@@ -428,8 +477,11 @@ QString TEditorControl::ErrorText(int code) {
 // ---- view ----
 
 int TEditorControl::FirstVisibleLine() const {
-    const QTextCursor c = cursorForPosition(QPoint(0, 1));
-    return PlaceOf(c.position()).Line;
+    LayOut();
+    const qreal margin = document()->documentMargin();
+    const QPointF top(margin + 1, std::max<qreal>(verticalScrollBar()->value(), margin) + 1);
+    const int position = document()->documentLayout()->hitTest(top, Qt::FuzzyHit);
+    return PlaceOf(std::max(position, 0)).Line;
 }
 
 void TEditorControl::ScrollToLine(int line) {

@@ -68,6 +68,11 @@ public:
     std::optional<QString> Line(int line) const;
     // Replaces the whole text of a displayed line (its break stays); false for a line outside the text.
     bool ReplaceLine(int line, const QString &text);
+    // Replaces every line from first to last (clamped, put in order) by what change makes of its whole
+    // text, in one pass and as one step that can be undone; false when no line is in the range or the
+    // result passes the text limit. The way to change many lines: one ReplaceLine per line costs a
+    // layout of the text each.
+    bool TransformLines(int first, int last, const std::function<QString(const QString &)> &change);
 
     // Removes all text, as one step that can be undone.
     void RemoveAllText();
