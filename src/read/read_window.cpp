@@ -13,6 +13,7 @@
 #include "read/message_access.h"
 #include "read/message_list.h"
 #include "read/read_marks.h"
+#include "read/reader_core.h"
 #include "res/command_ids.h"
 #include "res/message_ids.h"
 #include "res/resources.h"
@@ -70,50 +71,8 @@ QByteArray Upper(QByteArrayView text) {
     return out;
 }
 
-bool StartsHeaderField(QByteArrayView line) {
-    const QByteArray upper = Upper(line.first(qMin(line.size(), qsizetype(9))));
-    return upper.startsWith("FROM:") || upper.startsWith("REPLY-TO:");
-}
-
-// A line that holds nothing once the blanks and control characters at its end are gone.
-bool IsBlankLine(QByteArrayView line) {
-    for (char c : line)
-        if (quint8(c) > 32)
-            return false;
-    return true;
-}
-
 QString Shown(QByteArrayView bytes) {
     return OemToUnicode(bytes, false);
-}
-
-ReplyDraft CurrentMessageFromHeader(const QwkHeader &header, int confIndex, bool replies) {
-    ReplyDraft draft;
-    draft.From = TrimField(header.To);
-    draft.OrigTo = draft.From;
-    draft.To = TrimField(header.From);
-    draft.Subject = TrimField(header.Subject);
-    draft.Private = header.IsPrivate() ? 1 : 0;
-    draft.ConfIndex = confIndex;
-    draft.RefNumber = replies ? ReferenceNumber(header) : header.Number;
-    draft.OrigConfNumber = header.Conference;
-    draft.OrigDate = header.Date;
-    draft.OrigTime = header.Time;
-    draft.ReplyRef = ReferenceNumber(header);
-    return draft;
-}
-
-bool ToggleReplyDeletedFlag(QIODevice &file, qint32 block) {
-    const qint64 at = qint64(block) * kBlockSize;
-    if (block < 1 || !file.seek(at))
-        return false;
-    QByteArray bytes = file.read(kBlockSize);
-    if (bytes.size() != kBlockSize)
-        return false;
-    const quint8 active = quint8(bytes[QwkHeader::kActiveOffset]);
-    bytes[QwkHeader::kActiveOffset] =
-        char(active == QwkHeader::kActive ? QwkHeader::kDeleted : QwkHeader::kActive);
-    return file.seek(at) && file.write(bytes) == kBlockSize;
 }
 
 } // namespace
@@ -389,24 +348,16 @@ bool TReadWindow::ScanHeaderAndCodes(const MessageEntry &entry, bool &colourCode
     const BlocksField blocks = ReadBlocksField(Head.Blocks);
     MessageTextReader reader(*file, entry.Block, blocks.IsValid() ? blocks.count : 1,
                              app.Cfg.DoTextConversions);
-    bool internet = false;
-    bool beforeBlank = true;
-    auto look = [&](const QByteArray &line) {
-        if (line.contains("@X"))
-            colourCodes = true;
-        if (!beforeBlank)
-            return;
-        if (IsBlankLine(line))
-            beforeBlank = false;
-        else if (StartsHeaderField(line))
-            internet = true;
-    };
-    for (int i = 0; i < kScanBlocks && reader.ReadTextBlock(); ++i)
-        for (const QByteArray &line : reader.TakeLines())
-            look(line);
-    look(reader.Rest());
-    colourCodes = colourCodes && app.Cfg.UsePCBoardCodes;
-    return internet && app.Cfg.HideInternetHeader;
+    QList<QByteArray> lines;
+    for (int i = 0; i < kInternetHeaderScanBlocks && reader.ReadTextBlock(); ++i)
+        lines += reader.TakeLines();
+    lines.append(reader.Rest());
+    for (const QByteArray &line : lines)
+        if (line.contains("@X")) {
+            colourCodes = app.Cfg.UsePCBoardCodes;
+            break;
+        }
+    return app.Cfg.HideInternetHeader && InternetHeaderEnd(lines).has_value();
 }
 
 void TReadWindow::FillText(const MessageEntry &entry) {
@@ -418,7 +369,7 @@ void TReadWindow::FillText(const MessageEntry &entry) {
     FirstBlockStart.clear();
 
     bool colourCodes = false;
-    bool hiding = ScanHeaderAndCodes(entry, colourCodes);
+    InternetHeaderFilter header(ScanHeaderAndCodes(entry, colourCodes), Replies);
     Colour->SetColorMode(colourCodes);
     if (Replies && !Head.IsActive()) {
         Colour->SetColorMode(true);
@@ -428,13 +379,8 @@ void TReadWindow::FillText(const MessageEntry &entry) {
 
     bool tooLarge = false;
     auto add = [&](const QByteArray &line) {
-        if (hiding) {
-            if (Replies || IsBlankLine(line)) {
-                hiding = false;
-            } else if (!StartsHeaderField(line)) {
-                return;
-            }
-        }
+        if (!header.Show(line))
+            return;
         if (!Colour->AddLine(line))
             tooLarge = true;
     };
@@ -467,7 +413,7 @@ void TReadWindow::FillText(const MessageEntry &entry) {
 
 void TReadWindow::PublishCurrentMessage(const MessageEntry &entry) {
     AppState &app = App();
-    app.Run.CurrentMessage = CurrentMessageFromHeader(Head, Conf, Replies);
+    app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Conf, Replies);
     const ConfEntry *own = Packet.Table.Find(Conf);
     Frame.Marks().SetLastPosition(own ? own->Number : entry.Conference, Pos);
     app.Run.CurConf = Conf;
@@ -597,8 +543,7 @@ void TReadWindow::ToggleReplyDeleted() {
         return;
     AppState &app = App();
     PlayEventSound(app, snd_DeleteReply, Packet.OpeningReader);
-    const MessageSource source = MessageSource::Of(Packet, app.Run.WorkPath);
-    if (!source.Replies || !ToggleReplyDeletedFlag(*source.Replies, Block)) {
+    if (!Packet.Replies || !::ToggleReplyDeleted(*Packet.Replies, Block).Ok) {
         Tell(QStringLiteral("Error"), QStringLiteral("The reply could not be changed."), PromptIcon::Stop);
         return;
     }
@@ -673,7 +618,7 @@ void TReadWindow::Activated() {
     Frame.SendToFrame(pm_SelectConference, Conf);
     Frame.SendToFrame(Replies ? pm_ReplyReaderContext : pm_ReaderContext);
     app.Run.CurConf = Conf;
-    app.Run.CurrentMessage = CurrentMessageFromHeader(Head, Conf, Replies);
+    app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Conf, Replies);
 }
 
 void TReadWindow::FontsChanged() {
