@@ -3,8 +3,10 @@
 #include "app/settings.h"
 #include "config/sounds.h"
 #include "packet/conf_table.h"
+#include "packet/control_dat.h"
 #include "packet/ndx_record.h"
 #include "platform/code_page.h"
+#include "platform/file_lookup.h"
 #include "platform/help.h"
 #include "platform/log_font_qfont.h"
 #include "platform/private_message.h"
@@ -24,6 +26,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -288,9 +291,11 @@ void TReadWindow::Display() {
         Number = qint32(ReadNumberField(Head.Number).value_or(0));
     Block = entry.Block;
 
+    Attachment = FindAttachment();
     SetStatics(entry);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FillText(entry);
+    TakeMessageAttachment();
     QApplication::restoreOverrideCursor();
     if (app.Cfg.AutoANSI && Upper(FirstBlockStart.left(9)).trimmed() == "[ANSIART]")
         Frame.RunCommand(cm_ViewAsAnsi);
@@ -333,7 +338,7 @@ void TReadWindow::SetStatics(const MessageEntry &entry) {
             read = IsEntryRead(Frame.Marks(), entry);
         set(kReadId, read ? QStringLiteral("Read: Yes") : QStringLiteral("Read: No"));
     }
-    set(kAttachId, QString());
+    set(kAttachId, Attachment ? QStringLiteral("Att: ") + Attachment->FileName : QString());
     set(kPositionId, QStringLiteral("Message # %1 of %2").arg(Pos).arg(Messages->Count()));
     set(kStatusId, Head.IsPrivate() ? QStringLiteral("Stat: Private") : QStringLiteral("Stat: Public"));
 }
@@ -411,9 +416,36 @@ void TReadWindow::FillText(const MessageEntry &entry) {
     }
 }
 
+std::optional<AttachmentNames> TReadWindow::FindAttachment() const {
+    if (!Attachments)
+        return std::nullopt;
+    // A reply is known by its own number in the personal conference.
+    return Attachments(Number, Replies ? kPersonalConference : Head.Conference);
+}
+
+void TReadWindow::TakeMessageAttachment() {
+    AttachmentPath.clear();
+    const std::optional<AttachmentNames> names = Attachment;
+    if (!names)
+        return;
+    const AppState &app = App();
+    const QString workDir = app.Run.WorkPath;
+    TakeAttachment(
+        workDir, app.Run.BbsId, [names](qint32, quint16) { return names; }, Number,
+        Replies ? kPersonalConference : Head.Conference, Replies);
+    // Shown again, the message finds its file already in place.
+    if (!IsBareFileName(names->FileName.toUtf8()))
+        return;
+    const QString dir = FindFileNoCase(workDir, QString::fromLatin1(kAttachDirName));
+    const QString file = dir.isEmpty() ? QString() : FindFileNoCase(dir, names->FileName);
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        AttachmentPath = file;
+}
+
 void TReadWindow::PublishCurrentMessage(const MessageEntry &entry) {
     AppState &app = App();
     app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Conf, Replies);
+    app.Run.CurrentMessage.Attachment = AttachmentPath;
     const ConfEntry *own = Packet.Table.Find(Conf);
     Frame.Marks().SetLastPosition(own ? own->Number : entry.Conference, Pos);
     app.Run.CurConf = Conf;
@@ -619,6 +651,7 @@ void TReadWindow::Activated() {
     Frame.SendToFrame(Replies ? pm_ReplyReaderContext : pm_ReaderContext);
     app.Run.CurConf = Conf;
     app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Conf, Replies);
+    app.Run.CurrentMessage.Attachment = AttachmentPath;
 }
 
 void TReadWindow::FontsChanged() {

@@ -189,6 +189,9 @@ private Q_SLOTS:
     void failedReplyChangeLeavesDisplay();
     void marksReadButNeverReplies();
     void currentMessageIsFilled();
+    void attachmentGoesIntoAttach_data();
+    void attachmentGoesIntoAttach();
+    void replyAttachmentIsCopied();
     void focusTellsTheFrame();
     void contextMenusUseTheFrameActions();
     void helpAndConferenceQuery();
@@ -602,6 +605,77 @@ void TestReadWindow::currentMessageIsFilled() {
     QCOMPARE(r.Env.App.Run.CurrentMessage.RefNumber, QByteArray("987654"));
     QCOMPARE(r.Env.App.Run.CurrentMessage.ConfIndex, r.Packet().RepliesIndex);
     QCOMPARE(r.Env.App.Run.CurConf, r.Packet().RepliesIndex);
+}
+
+void TestReadWindow::attachmentGoesIntoAttach_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a received file") << "ABC00001.ZIP"
+                                     << "abc.zip" << true;
+    QTest::newRow("the packet's messages") << "MESSAGES.DAT"
+                                           << "abc.zip" << false;
+    QTest::newRow("a path for the user") << "ABC00001.ZIP"
+                                         << "../abc.zip" << false;
+    QTest::newRow("a stored name with a path") << "../ABC00001.ZIP"
+                                               << "abc.zip" << false;
+}
+
+void TestReadWindow::attachmentGoesIntoAttach() {
+    QFETCH(QString, stored);
+    QFETCH(QString, name);
+    QFETCH(bool, taken);
+    ReaderEnv r;
+    PacketFixture f = ThreeMessages();
+    QVERIFY(r.Open(f));
+    QVERIFY(WriteAll(r.Env.WorkFile(QStringLiteral("ABC00001.ZIP")), "zip"));
+    const QByteArray messages = ReadAll(r.Env.WorkFile(QStringLiteral("MESSAGES.DAT")));
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    QList<QPair<qint32, quint16>> asked;
+    reader->SetAttachmentLookup([&](qint32 number, quint16 conference) -> std::optional<AttachmentNames> {
+        asked.append({number, conference});
+        if (number != 12)
+            return std::nullopt;
+        return AttachmentNames{stored, name};
+    });
+    reader->HandleCommand(cm_FirstMessage);
+    QCOMPARE(asked, (QList<QPair<qint32, quint16>>{{11, kGeneral}}));
+    QCOMPARE(Text(reader, 510), QString());
+    QCOMPARE(r.Env.App.Run.CurrentMessage.Attachment, QString());
+    reader->HandleCommand(cm_SortByTo); // ALL, BOB, TEST USER: number 12 comes last
+    reader->HandleCommand(cm_LastMessage);
+    QCOMPARE(asked.last(), (QPair<qint32, quint16>{12, kGeneral}));
+    QCOMPARE(Text(reader, 510), QStringLiteral("Att: ") + name);
+    const QString inAttach = r.Env.WorkFile(QStringLiteral("Attach/abc.zip"));
+    QCOMPARE(QFileInfo::exists(inAttach), taken);
+    QCOMPARE(QFileInfo::exists(r.Env.WorkFile(QStringLiteral("ABC00001.ZIP"))), !taken);
+    QCOMPARE(r.Env.App.Run.CurrentMessage.Attachment, taken ? inAttach : QString());
+    QCOMPARE(reader->ReaderMenuCommands().last() == cm_CopyAttachment, taken);
+    QCOMPARE(ReadAll(r.Env.WorkFile(QStringLiteral("MESSAGES.DAT"))), messages);
+    // Shown again, the message still has its file.
+    reader->HandleCommand(cm_FirstMessage);
+    reader->HandleCommand(cm_LastMessage);
+    QCOMPARE(r.Env.App.Run.CurrentMessage.Attachment, taken ? inAttach : QString());
+}
+
+void TestReadWindow::replyAttachmentIsCopied() {
+    ReaderEnv r;
+    PacketFixture f = ThreeMessages();
+    QVERIFY(r.Open(f));
+    QVERIFY(r.AddReply(kGeneral, "See the file"));
+    QVERIFY(WriteAll(r.Env.WorkFile(QStringLiteral("MINE.TXT")), "mine"));
+    TReadWindow *reader = r.RepliesReader();
+    QList<QPair<qint32, quint16>> asked;
+    reader->SetAttachmentLookup([&](qint32 number, quint16 conference) -> std::optional<AttachmentNames> {
+        asked.append({number, conference});
+        return AttachmentNames{QStringLiteral("MINE.TXT"), QStringLiteral("mine.txt")};
+    });
+    reader->Display();
+    // A reply is known by its own number in the personal conference.
+    QCOMPARE(asked, (QList<QPair<qint32, quint16>>{{1, kPersonalConference}}));
+    QCOMPARE(ReadAll(r.Env.WorkFile(QStringLiteral("Attach/mine.txt"))), QByteArray("mine"));
+    QCOMPARE(ReadAll(r.Env.WorkFile(QStringLiteral("MINE.TXT"))), QByteArray("mine"));
+    QCOMPARE(Text(reader, 510), QStringLiteral("Att: mine.txt"));
 }
 
 void TestReadWindow::focusTellsTheFrame() {
