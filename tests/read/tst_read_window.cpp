@@ -29,6 +29,8 @@
 #include "write/editor_control.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -184,6 +186,9 @@ private Q_SLOTS:
     void replyHeaderLineShownOnce();
     void largeMessageSwitchesToPlainView();
     void rot13TwiceGivesTheTextBack();
+    void scrollCommandsMoveBothViews();
+    void selectAllAndCopy();
+    void fontChangeLaysThePanelOutAgain();
     void resortKeepsTheDisplayedMessage();
     void deletingAReplyShowsBannerAndText();
     void failedReplyChangeLeavesDisplay();
@@ -462,6 +467,87 @@ void TestReadWindow::rot13TwiceGivesTheTextBack() {
     QVERIFY(reader->HandleCommand(cm_Rot13));
     QCOMPARE(plain->Text(), QString::fromLatin1("Hello, World! 123 [x]\r\n" + longLine + "\r\nabc"));
     QCOMPARE(plain->CaretPosition().Line, 1);
+}
+
+void TestReadWindow::scrollCommandsMoveBothViews() {
+    ReaderEnv r;
+    r.Env.App.Cfg.WrapText = false;
+    QByteArray text;
+    for (int i = 1; i <= 200; ++i)
+        text += "row " + QByteArray::number(i) + '\n';
+    PacketFixture f;
+    f.SetUser("TEST USER").AddConference(kGeneral, "General");
+    f.AddMessage({.Conference = kGeneral, .To = "ALL", .From = "AMY", .Subject = "Rows", .Text = text});
+    QVERIFY(r.Open(f));
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    ColorReadWnd *colour = reader->ColourView();
+    const int page = colour->viewport()->height() / colour->LineHeight();
+    QVERIFY(page > 1);
+    QCOMPARE(colour->TopLine(), 0);
+    QVERIFY(reader->HandleCommand(cm_PageDown));
+    QCOMPARE(colour->TopLine(), page);
+    QVERIFY(reader->HandleCommand(cm_LineDown));
+    QCOMPARE(colour->TopLine(), page + 1);
+    QVERIFY(reader->HandleCommand(cm_LineUp));
+    QVERIFY(reader->HandleCommand(cm_PageUp));
+    QCOMPARE(colour->TopLine(), 0);
+    QVERIFY(reader->HandleCommand(cm_ScrollBottom));
+    const int bottom = colour->TopLine();
+    QVERIFY(bottom > 200 - page - 2 && bottom < 200);
+    QVERIFY(reader->HandleCommand(cm_ScrollTop));
+    QCOMPARE(colour->TopLine(), 0);
+
+    // In the plain view the text follows the colour window's top line.
+    SendPrivateMessage(reader, pm_ColorTextClicked);
+    QVERIFY(reader->PlainShown());
+    reader->HandleCommand(cm_PageDown);
+    reader->HandleCommand(cm_LineDown);
+    QCOMPARE(reader->PlainView()->FirstVisibleLine(), colour->TopLine() + 1);
+    QCOMPARE(colour->TopLine(), page + 1);
+    QVERIFY(reader->PlainShown());
+    reader->HandleCommand(cm_ScrollTop);
+    QCOMPARE(reader->PlainView()->FirstVisibleLine(), 1);
+}
+
+void TestReadWindow::selectAllAndCopy() {
+    ReaderEnv r;
+    PacketFixture f;
+    f.SetUser("TEST USER").AddConference(kGeneral, "General");
+    f.AddMessage({.Conference = kGeneral, .To = "ALL", .From = "AMY", .Subject = "Two", .Text = "one\ntwo"});
+    QVERIFY(r.Open(f));
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    QVERIFY(!reader->PlainShown());
+    QVERIFY(reader->HandleCommand(cm_SelectAll));
+    QVERIFY(reader->PlainShown());
+    const std::optional<EditorRange> selected = reader->PlainView()->SelectedRange();
+    QVERIFY(selected);
+    QCOMPARE(*selected, (EditorRange{1, 1, 2, 4}));
+    QApplication::clipboard()->clear();
+    QVERIFY(reader->HandleCommand(cm_EditCopy));
+    QCOMPARE(QApplication::clipboard()->text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+             QStringLiteral("one\ntwo"));
+}
+
+void TestReadWindow::fontChangeLaysThePanelOutAgain() {
+    ReaderEnv r;
+    PacketFixture f = ThreeMessages();
+    QVERIFY(r.Open(f));
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    reader->HandleCommand(cm_SelectAll);
+    QVERIFY(reader->PlainShown());
+    LogFont font3 = r.Env.App.Run.DisplayFonts[kFont3Slot];
+    font3.lfHeight = -20;
+    font3.lfWidth = 9;
+    r.Env.App.Run.DisplayFonts[kFont3Slot] = font3;
+    r.Env.App.Cfg.FontSpacing = 2;
+    reader->FontsChanged();
+    QCOMPARE(reader->RowHeight(), 22);
+    QCOMPARE(reader->Static(503)->geometry(), QRect(1, 3 * 22 + 1, 300, 22));
+    QCOMPARE(reader->Static(506)->geometry(), QRect(450, 1, 40 * 9, 22));
+    QCOMPARE(reader->Static(503)->font().pixelSize(), 20);
+    QCOMPARE(reader->ColourView()->geometry().top(), 4 * 22 + 2);
+    QVERIFY(!reader->PlainShown());
+    QCOMPARE(Lines(ColourLines(reader)), QByteArray("First"));
 }
 
 void TestReadWindow::resortKeepsTheDisplayedMessage() {
