@@ -102,16 +102,8 @@ TReadWindow::TReadWindow(FrameServices &frame, PacketState &packet, int confInde
     Plain->SetWrapping(App().Cfg.WrapText);
     Plain->SetRightMargin(App().Cfg.EditorRightMargin);
     Plain->SetInsertMode(App().Run.InsertMode != 0);
-    Plain->SetAcceleratorKeys([this](const QKeySequence &keys) {
-        const AccelTable *table =
-            Resources::Accelerators(Replies ? QStringLiteral("AccReadRep") : QStringLiteral("AccRead"));
-        if (!table)
-            return false;
-        for (const AccelEntry &entry : table->entries)
-            if (QKeySequence(entry.key, QKeySequence::PortableText) == keys)
-                return true;
-        return false;
-    });
+    Plain->SetAcceleratorKeys(AcceleratorTableKeys(
+        [this] { return Replies ? QStringLiteral("AccReadRep") : QStringLiteral("AccRead"); }));
     Plain->hide();
     ApplyFonts();
     resize(kDefaultWidth, kDefaultHeight);

@@ -31,6 +31,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -188,6 +189,7 @@ private Q_SLOTS:
     void rot13TwiceGivesTheTextBack();
     void scrollCommandsMoveBothViews();
     void selectAllAndCopy();
+    void plainViewLeavesTheReaderKeys();
     void fontChangeLaysThePanelOutAgain();
     void resortKeepsTheDisplayedMessage();
     void deletingAReplyShowsBannerAndText();
@@ -526,6 +528,25 @@ void TestReadWindow::selectAllAndCopy() {
     QVERIFY(reader->HandleCommand(cm_EditCopy));
     QCOMPARE(QApplication::clipboard()->text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
              QStringLiteral("one\ntwo"));
+}
+
+void TestReadWindow::plainViewLeavesTheReaderKeys() {
+    ReaderEnv r;
+    PacketFixture f = ThreeMessages();
+    QVERIFY(r.Open(f));
+    QVERIFY(r.AddReply(kGeneral, "Mine"));
+    auto editorTakes = [](TReadWindow *reader, int key) {
+        QKeyEvent override(QEvent::ShortcutOverride, key, Qt::NoModifier);
+        override.ignore();
+        QCoreApplication::sendEvent(reader->PlainView(), &override);
+        return override.isAccepted();
+    };
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    TReadWindow *replies = r.RepliesReader();
+    // Del deletes a reply in the replies reader; elsewhere the text keeps it.
+    QVERIFY(!editorTakes(replies, Qt::Key_Delete));
+    QVERIFY(editorTakes(reader, Qt::Key_Delete));
+    QVERIFY(!editorTakes(reader, Qt::Key_Home));
 }
 
 void TestReadWindow::fontChangeLaysThePanelOutAgain() {
