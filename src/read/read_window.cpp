@@ -28,6 +28,7 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
@@ -262,6 +263,15 @@ void TReadWindow::SetUp(QMdiSubWindow *sub) {
         else
             sub->resize(kDefaultWidth, kDefaultHeight);
         sub->show();
+        // The area places a new window beside the others; one that would reach past the area's
+        // right or bottom edge comes back inside it.
+        if (QMdiArea *area = sub->mdiArea(); area && !(cfg.UseWindowPos && rect.c > 0 && rect.d > 0)) {
+            const QSize room = area->viewport()->size();
+            const QRect g = sub->geometry();
+            const int x = qMax(0, qMin(g.x(), room.width() - g.width()));
+            const int y = qMax(0, qMin(g.y(), room.height() - g.height()));
+            sub->move(x, y);
+        }
     }
     Colour->setFocus();
 }

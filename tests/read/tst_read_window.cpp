@@ -897,6 +897,22 @@ void TestReadWindow::closingSavesTheRectangle() {
     // A zero rectangle opens the next reader maximized.
     TReadWindow *next = r.ReaderOf(kGeneral);
     QVERIFY(qobject_cast<QMdiSubWindow *>(next->parentWidget())->isMaximized());
+    qobject_cast<QMdiSubWindow *>(next->parentWidget())->close();
+
+    // Without a remembered place, a reader the area puts beside another still lies inside the area.
+    r.Env.App.Cfg.UseWindowPos = false;
+    r.Frame->Window->resize(700, 500);
+    QCoreApplication::processEvents();
+    const QRect room(QPoint(0, 0), r.Frame->MdiArea()->viewport()->size());
+    TReadWindow *first = r.ReaderOf(kGeneral);
+    qobject_cast<QMdiSubWindow *>(first->parentWidget())->setGeometry(0, 0, 200, 400);
+    TReadWindow *second = r.ReaderOf(kGeneral);
+    const QRect placed = qobject_cast<QMdiSubWindow *>(second->parentWidget())->geometry();
+    QVERIFY2(room.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                   .arg(placed.x())
+                                                   .arg(placed.y())
+                                                   .arg(placed.width())
+                                                   .arg(placed.height())));
 }
 
 void TestReadWindow::readerSounds() {
