@@ -251,7 +251,8 @@ void TReadWindow::paintEvent(QPaintEvent *event) {
 }
 
 void TReadWindow::SetUp(QMdiSubWindow *sub) {
-    if (!sub)
+    // An empty reader is on its way out: its queued close comes without it ever showing.
+    if (!sub || Empty)
         return;
     const Config &cfg = App().Cfg;
     const Rect16 &rect = App().Data.ReaderRect;

@@ -342,6 +342,7 @@ void TestReadWindow::allSkippedGivesEmptyReaderThatClosesItself() {
     QCOMPARE(r.Env.Prompter.Boxes()[0].text,
              QStringLiteral("All messages in this conference have been skipped"));
     QVERIFY(!reader->HandleCommand(cm_FirstMessage));
+    QVERIFY(!reader->parentWidget()->isVisible());
     DeliverPendingEvents();
     QVERIFY(reader.isNull());
     QVERIFY(r.Frame->MdiArea()->subWindowList().isEmpty());
