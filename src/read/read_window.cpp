@@ -474,10 +474,10 @@ void TReadWindow::LoadPlain() {
         }
     } else {
         text = Colour->GetAllText();
-        // Each line comes with its break; the last one would leave an empty paragraph behind.
-        if (text.endsWith("\r\n"))
-            text.chop(2);
     }
+    // The last line's break would leave an empty paragraph behind it.
+    if (text.endsWith("\r\n"))
+        text.chop(2);
     const QString shown = app.Cfg.DoTextConversions ? AnsiToUnicode(text) : OemToUnicode(text, false);
     Plain->LoadText(shown);
     PlainLoaded = true;
@@ -492,11 +492,12 @@ void TReadWindow::SyncPlainToColour() {
 void TReadWindow::ShowPlain() {
     LoadPlain();
     const int top = Colour->TopLine() + 1;
-    Plain->ScrollToLine(top);
-    Plain->MoveCaret(top, 1);
     Colour->hide();
     LayOut();
+    // Shown first: a hidden view has no height to scroll by.
     Plain->show();
+    Plain->ScrollToLine(top);
+    Plain->MoveCaret(top, 1);
     Plain->setFocus();
 }
 

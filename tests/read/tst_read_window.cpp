@@ -186,6 +186,8 @@ private Q_SLOTS:
     void internetHeaders();
     void replyHeaderLineShownOnce();
     void largeMessageSwitchesToPlainView();
+    void plainViewText_data();
+    void plainViewText();
     void rot13TwiceGivesTheTextBack();
     void scrollCommandsMoveBothViews();
     void selectAllAndCopy();
@@ -449,6 +451,34 @@ void TestReadWindow::largeMessageSwitchesToPlainView() {
     QCOMPARE(r.Env.Prompter.Boxes().size(), size_t(1));
 }
 
+void TestReadWindow::plainViewText_data() {
+    QTest::addColumn<bool>("rawQuote");
+    QTest::addColumn<QString>("plain");
+    const QString raw = QStringLiteral("From: a@b\r\nOrganization: none\r\n\r\n@X0Ehello@X07 \t*you*");
+    QTest::newRow("the colour window's lines")
+        << false << QStringLiteral("From: a@b\r\n \r\nhello         *you*");
+    QTest::newRow("the packet's text") << true << raw;
+}
+
+void TestReadWindow::plainViewText() {
+    QFETCH(bool, rawQuote);
+    QFETCH(QString, plain);
+    ReaderEnv r;
+    r.Env.App.Cfg.RawQuote = rawQuote;
+    PacketFixture f;
+    f.SetUser("TEST USER").AddConference(kGeneral, "General");
+    f.AddMessage({.Conference = kGeneral,
+                  .To = "ALL",
+                  .From = "AMY",
+                  .Subject = "Net",
+                  .Text = "From: a@b\nOrganization: none\n\n@X0Ehello@X07 \t*you*"});
+    QVERIFY(r.Open(f));
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    SendPrivateMessage(reader, pm_ColorTextClicked);
+    QVERIFY(reader->PlainShown());
+    QCOMPARE(reader->PlainView()->Text(), plain);
+}
+
 void TestReadWindow::rot13TwiceGivesTheTextBack() {
     ReaderEnv r;
     const QByteArray longLine = QByteArray(5000, 'q') + "Zz";
@@ -510,6 +540,14 @@ void TestReadWindow::scrollCommandsMoveBothViews() {
     QVERIFY(reader->PlainShown());
     reader->HandleCommand(cm_ScrollTop);
     QCOMPARE(reader->PlainView()->FirstVisibleLine(), 1);
+
+    // Switching over, the plain view starts at the colour window's top line, the caret there.
+    reader->HandleCommand(cm_FirstMessage);
+    QVERIFY(!reader->PlainShown());
+    reader->HandleCommand(cm_PageDown);
+    SendPrivateMessage(reader, pm_ColorTextClicked);
+    QCOMPARE(reader->PlainView()->FirstVisibleLine(), page + 1);
+    QCOMPARE(reader->PlainView()->CaretPosition(), (EditorPosition{page + 1, 1}));
 }
 
 void TestReadWindow::selectAllAndCopy() {
