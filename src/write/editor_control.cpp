@@ -129,8 +129,11 @@ void TEditorControl::RepairIndex() const {
     EditedBlock = -1;
     if (b >= IndexedBlocks)
         return;
-    LayOut();
     const QTextBlock block = BlockAt(b);
+    // Lays out the text only as far as this block, so a run of one-line edits stays cheap.
+    document()->documentLayout()->blockBoundingRect(block);
+    if (block.isValid() && block.layout()->lineCount() == 0)
+        LayOut();
     const int now = block.isValid() ? std::max(1, block.layout()->lineCount()) : 0;
     const int end = b + 1 < IndexedBlocks ? FirstLineOfBlock[size_t(b + 1)] : int(Lines.size());
     if (now != end - FirstLineOfBlock[size_t(b)])

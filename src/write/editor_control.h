@@ -38,7 +38,8 @@ constexpr int kEditorErrorTooLong = 1;
 
 // The text control of the reader's plain view and of the reply editor. Lines are displayed lines:
 // with wrapping on, a long paragraph is several lines. A place before the text counts as line 1,
-// column 1; a line past the end means the last line and a column past a line's end means its end.
+// column 1; a line past the end means the last line and a column past a line's end means its end
+// (on a wrapped line, where the next line starts).
 class TEditorControl : public QTextEdit {
     Q_OBJECT
 public:

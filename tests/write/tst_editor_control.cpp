@@ -141,7 +141,10 @@ void TestEditorControl::selectionIsOrderedAndClamped() {
         TEditorControl e;
         e.SetWrapping(false);
         e.LoadText(QStringLiteral("alpha\nbe\ngamma ray"));
+        QSignalSpy caret(&e, &TEditorControl::CaretOrModeChanged);
         e.SelectRange(range, show);
+        // The steps of a bulk change stay quiet.
+        QCOMPARE(caret.isEmpty(), !show);
         QCOMPARE(Selected(e), selected);
         const std::optional<EditorRange> got = e.SelectedRange();
         QVERIFY(got);
@@ -624,9 +627,14 @@ void TestEditorControl::acceleratorKeysWinOverTheEditor() {
     e->LoadText(QStringLiteral("text"));
     e->MoveCaret(1, 99);
 
-    // Without a table the editor keeps Ctrl+C for itself; N has no shortcut override and goes to the action.
+    // Without a table the editor keeps its keys: Ctrl+C copies and N is typed.
     QTest::keyClick(e, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(e, Qt::Key_N);
     QCOMPARE(copies.size(), 0);
+    QCOMPARE(nexts.size(), 0);
+    QCOMPARE(e->Text(), QStringLiteral("textn"));
+    e->LoadText(QStringLiteral("text"));
+    e->MoveCaret(1, 99);
 
     QStringList table = {QStringLiteral("Ctrl+C")};
     e->SetAcceleratorKeys([&table](const QKeySequence &key) {
@@ -682,6 +690,14 @@ void TestEditorControl::scrollsLineToTheTop() {
     QCOMPARE(e->FirstVisibleLine(), 120);
     e->ScrollToLine(7);
     QCOMPARE(e->FirstVisibleLine(), 7);
+    // A quiet selection leaves the view where it is; a shown one brings the caret into view.
+    e->SelectRange({3, 1, 3, 4}, false);
+    QCOMPARE(e->FirstVisibleLine(), 7);
+    e->ScrollToLine(120);
+    e->SelectRange({3, 1, 3, 4}, false);
+    QCOMPARE(e->FirstVisibleLine(), 120);
+    e->SelectRange({3, 1, 3, 4}, true);
+    QVERIFY(e->FirstVisibleLine() <= 3);
     e->ScrollToLine(0);
     QCOMPARE(e->FirstVisibleLine(), 1);
     e->ScrollToLine(100000);
