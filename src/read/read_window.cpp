@@ -38,7 +38,6 @@
 namespace {
 
 const QString kIcon = QStringLiteral("Blue_File");
-constexpr int kScanBlocks = 15;
 constexpr int kFirstBlockKept = 150;
 constexpr int kPanelRows = 4;
 constexpr int kPanelColumn2 = 300;
@@ -354,12 +353,8 @@ bool TReadWindow::ScanHeaderAndCodes(const MessageEntry &entry, bool &colourCode
     if (!file)
         return false;
     const BlocksField blocks = ReadBlocksField(Head.Blocks);
-    MessageTextReader reader(*file, entry.Block, blocks.IsValid() ? blocks.count : 1,
-                             app.Cfg.DoTextConversions);
-    QList<QByteArray> lines;
-    for (int i = 0; i < kInternetHeaderScanBlocks && reader.ReadTextBlock(); ++i)
-        lines += reader.TakeLines();
-    lines.append(reader.Rest());
+    const QList<QByteArray> lines =
+        PrescanLines(*file, entry.Block, blocks.IsValid() ? blocks.count : 1, app.Cfg.DoTextConversions);
     for (const QByteArray &line : lines)
         if (line.contains("@X")) {
             colourCodes = app.Cfg.UsePCBoardCodes;
