@@ -182,6 +182,8 @@ private Q_SLOTS:
     void startPosition();
     void allSkippedGivesEmptyReaderThatClosesItself();
     void firstAndLastMessage();
+    void colourCodesFollowTheSettings_data();
+    void colourCodesFollowTheSettings();
     void internetHeaders_data();
     void internetHeaders();
     void replyHeaderLineShownOnce();
@@ -369,6 +371,38 @@ void TestReadWindow::firstAndLastMessage() {
     QCOMPARE(r.Env.App.Run.CurConf, r.IndexOf(kGeneral));
     QCOMPARE(r.Frame->Marks().LastPosition(), 1);
     QCOMPARE(r.Frame->Marks().LastConference(), kGeneral);
+}
+
+void TestReadWindow::colourCodesFollowTheSettings_data() {
+    QTest::addColumn<bool>("pcBoardCodes");
+    QTest::addColumn<bool>("effects");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("codes and macros read") << true << true << QByteArray("Hi John, from Fixture BBS|plain");
+    QTest::newRow("codes not used") << false << true << QByteArray("@X1EHi @FIRST@, from @BOARDNAME@|plain");
+    QTest::newRow("effects off") << true << false << QByteArray("@X1EHi @FIRST@, from @BOARDNAME@|plain");
+}
+
+void TestReadWindow::colourCodesFollowTheSettings() {
+    QFETCH(bool, pcBoardCodes);
+    QFETCH(bool, effects);
+    QFETCH(QByteArray, shown);
+    ReaderEnv r;
+    r.Env.App.Cfg.UsePCBoardCodes = pcBoardCodes;
+    r.Env.App.Cfg.DoEffects = effects;
+    PacketFixture f;
+    f.SetBbs("Fixture BBS", "FIXTURE").SetUser("JOHN SMITH").AddConference(kGeneral, "General");
+    f.AddMessage({.Conference = kGeneral,
+                  .To = "ALL",
+                  .From = "AMY",
+                  .Subject = "Colour",
+                  .Text = "@X1EHi @FIRST@, from @BOARDNAME@\nplain"});
+    QVERIFY(r.Open(f));
+    QCOMPARE(r.Env.App.Run.PacketUserName.trimmed(), QStringLiteral("JOHN SMITH"));
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    QCOMPARE(Lines(ColourLines(reader)), shown);
+    // In colour mode the next line keeps the colours in force: yellow on dark blue.
+    const TextRun &second = reader->ColourView()->Lines().Line(1).Runs.first();
+    QCOMPARE(second.TextColour == 0x0000FFFF && second.BackColour == 0x00800000, pcBoardCodes && effects);
 }
 
 void TestReadWindow::internetHeaders_data() {
