@@ -182,6 +182,8 @@ private Q_SLOTS:
     void startPosition();
     void allSkippedGivesEmptyReaderThatClosesItself();
     void firstAndLastMessage();
+    void blocksFieldHeldToTheFile_data();
+    void blocksFieldHeldToTheFile();
     void colourCodesFollowTheSettings_data();
     void colourCodesFollowTheSettings();
     void internetHeaders_data();
@@ -403,6 +405,29 @@ void TestReadWindow::colourCodesFollowTheSettings() {
     // In colour mode the next line keeps the colours in force: yellow on dark blue.
     const TextRun &second = reader->ColourView()->Lines().Line(1).Runs.first();
     QCOMPARE(second.TextColour == 0x0000FFFF && second.BackColour == 0x00800000, pcBoardCodes && effects);
+}
+
+void TestReadWindow::blocksFieldHeldToTheFile_data() {
+    QTest::addColumn<int>("message");
+    QTest::addColumn<QByteArray>("blocks");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("no text blocks") << 0 << QByteArray("1") << QByteArray();
+    QTest::newRow("past the end of the file") << 2 << QByteArray("999") << QByteArray("Third");
+}
+
+void TestReadWindow::blocksFieldHeldToTheFile() {
+    QFETCH(int, message);
+    QFETCH(QByteArray, blocks);
+    QFETCH(QByteArray, shown);
+    ReaderEnv r;
+    PacketFixture f = ThreeMessages();
+    f.SetBlocksField(message, blocks);
+    QVERIFY(r.Open(f));
+    TReadWindow *reader = r.ReaderOf(kGeneral, message + 1);
+    QCOMPARE(Text(reader, 508), QStringLiteral("Msg # %1").arg(11 + message));
+    QCOMPARE(Lines(ColourLines(reader)), shown);
+    SendPrivateMessage(reader, pm_ColorTextClicked);
+    QCOMPARE(reader->PlainView()->Text(), QString::fromLatin1(shown));
 }
 
 void TestReadWindow::internetHeaders_data() {
