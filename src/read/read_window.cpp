@@ -486,6 +486,9 @@ void TReadWindow::SyncPlainToColour() {
 
 void TReadWindow::ShowPlain() {
     LoadPlain();
+    // Already in view, the text keeps its place, caret and selection.
+    if (PlainShown())
+        return;
     const int top = Colour->TopLine() + 1;
     Colour->hide();
     LayOut();
@@ -550,8 +553,8 @@ void TReadWindow::Rot13() {
         first = selected->StartLine;
         last = selected->EndLine;
     }
-    for (int line = first; line <= last; ++line) {
-        QString text = Plain->Line(line).value_or(QString());
+    Plain->TransformLines(first, last, [](const QString &line) {
+        QString text = line;
         for (QChar &c : text) {
             const char16_t u = c.unicode();
             if ((u >= 'A' && u <= 'M') || (u >= 'a' && u <= 'm'))
@@ -559,8 +562,8 @@ void TReadWindow::Rot13() {
             else if ((u >= 'N' && u <= 'Z') || (u >= 'n' && u <= 'z'))
                 c = QChar(char16_t(u - 13));
         }
-        Plain->ReplaceLine(line, text);
-    }
+        return text;
+    });
     Plain->MoveCaret(caretLine, 1);
 }
 
@@ -617,9 +620,7 @@ QMenu *TReadWindow::BuildMenu(const QList<int> &ids) {
 }
 
 QMenu *TReadWindow::BuildReaderMenu() {
-    QMenu *menu = BuildMenu(ReaderMenuCommands());
-    // The reader's menu writes the index without its shortcut mark.
-    return menu;
+    return BuildMenu(ReaderMenuCommands());
 }
 
 QMenu *TReadWindow::BuildEditorMenu() {

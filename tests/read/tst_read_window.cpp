@@ -559,6 +559,13 @@ void TestReadWindow::rot13TwiceGivesTheTextBack() {
     QVERIFY(reader->HandleCommand(cm_Rot13));
     QCOMPARE(plain->Text(), QString::fromLatin1("Hello, World! 123 [x]\r\n" + longLine + "\r\nabc"));
     QCOMPARE(plain->CaretPosition().Line, 1);
+
+    // With a selection only its lines change, whole; the caret goes back to the start of its line.
+    const int lastLine = plain->LineCount();
+    plain->SelectRange({lastLine, 2, lastLine, 3});
+    QVERIFY(reader->HandleCommand(cm_Rot13));
+    QCOMPARE(plain->Text(), QString::fromLatin1("Hello, World! 123 [x]\r\n" + longLine + "\r\nnop"));
+    QCOMPARE(plain->CaretPosition(), (EditorPosition{lastLine, 1}));
 }
 
 void TestReadWindow::scrollCommandsMoveBothViews() {
