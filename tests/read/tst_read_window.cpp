@@ -9,6 +9,7 @@
 #include "packet/reply_file.h"
 #include "packet/reply_session.h"
 #include "platform/help.h"
+#include "platform/log_font_qfont.h"
 #include "platform/private_message.h"
 #include "platform/wave_player.h"
 #include "read/color_read_wnd.h"
@@ -665,8 +666,17 @@ void TestReadWindow::fontChangeLaysThePanelOutAgain() {
     font3.lfHeight = -20;
     font3.lfWidth = 9;
     r.Env.App.Run.DisplayFonts[kFont3Slot] = font3;
+    LogFont font2 = font3;
+    font2.lfHeight = -17;
+    r.Env.App.Run.DisplayFonts[kFont2Slot] = font2;
+    LogFont textFont = font3;
+    textFont.lfHeight = -31;
+    r.Env.App.Run.DisplayFonts[kTextFontSlot] = textFont;
     r.Env.App.Cfg.FontSpacing = 2;
     reader->FontsChanged();
+    // The panel takes Font3, the plain view Font2 and the colour window TextFont.
+    QCOMPARE(reader->PlainView()->font().pixelSize(), 17);
+    QCOMPARE(reader->ColourView()->LineHeight(), QFontMetrics(LogFontToQFont(textFont)).height());
     QCOMPARE(reader->RowHeight(), 22);
     QCOMPARE(reader->Static(503)->geometry(), QRect(1, 3 * 22 + 1, 300, 22));
     QCOMPARE(reader->Static(506)->geometry(), QRect(450, 1, 40 * 9, 22));
