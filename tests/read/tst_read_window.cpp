@@ -216,6 +216,7 @@ private Q_SLOTS:
     void autoAnsiRunsTheAnsiView();
     void openingReaderSoundOnlyForFirstReader();
     void badIndexOpensNothing();
+    void readerKeysWorkInTheFrame();
     void sampleColourMessageScreenshot();
 };
 
@@ -1135,6 +1136,9 @@ public:
         Frame = std::make_unique<TMainFrame>(*State, QStringList{});
         Frame->CreateReader = CreateReadWindow;
         Frame->PacketChooser = [packet](const QString &) { return packet; };
+        // The first paint looks for a packet to open; the fixture's comes after it.
+        Frame->show();
+        ServeEventsUntil([this] { return Frame->FirstPaintDone(); });
         Frame->RunCommand(cm_OpenPacket);
         return Frame->PacketIsOpen();
     }
@@ -1188,6 +1192,25 @@ void TestReadWindow::badIndexOpensNothing() {
     QCOMPARE(env.State->Run.CurConf, current);
     QCOMPARE(env.Frame->Session()->State().Table.Current(), selected);
     QCOMPARE(env.Prompter.Boxes().size(), size_t(0));
+}
+
+void TestReadWindow::readerKeysWorkInTheFrame() {
+    FrameEnv env;
+    QVERIFY(env.Open({}));
+    QCOMPARE(env.Readers().size(), 1);
+    TReadWindow *reader = env.Readers()[0];
+    QVERIFY(QTest::qWaitForWindowActive(env.Frame.get()));
+    env.Frame->ActivateChild(reader);
+    reader->ColourView()->setFocus();
+    QTRY_COMPARE(env.Frame->CurrentContext(), CommandContext::Reader);
+    QVERIFY(env.Frame->IsCommandEnabled(cm_Rot13));
+    // The accelerator table of the reader runs its commands: Rot13 shows the plain view.
+    QTest::keyClick(reader->ColourView(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(reader->PlainShown());
+    QCOMPARE(reader->PlainView()->Text(), QStringLiteral("Frpbaq"));
+    // From the plain view too, the table's keys are commands, not text.
+    QTest::keyClick(reader->PlainView(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(reader->PlainView()->Text(), QStringLiteral("Second"));
 }
 
 void TestReadWindow::sampleColourMessageScreenshot() {
