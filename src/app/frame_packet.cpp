@@ -99,3 +99,5 @@ TMainFrame::~TMainFrame() {
 }
 
 ReadMarks &TMainFrame::Marks() { return PacketUiImpl->Marks; }
+
+PacketState *TMainFrame::OpenPacket() { return PacketIsOpen() ? &SessionPtr->State() : nullptr; }
