@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -17,6 +18,7 @@ class QLabel;
 class QMdiSubWindow;
 class QMenu;
 class TEditorControl;
+class TMsgListWindow;
 class FrameServices;
 struct MessageEntry;
 struct PacketState;
@@ -66,6 +68,10 @@ public:
     qint32 CurNumber() const { return Number; }
     std::shared_ptr<MessageList> List() const { return Messages; }
     const QwkHeader &Header() const { return Head; }
+    // The linked quick message list, or nullptr.
+    TMsgListWindow *LinkedList() const;
+    // Messages displayed so far.
+    int Displays() const { return DisplayCount; }
 
     QLabel *Static(int id) const;
     ColorReadWnd *ColourView() const { return Colour; }
@@ -117,6 +123,14 @@ private:
     void CheckSortMenu();
     QMenu *BuildMenu(const QList<int> &ids);
 
+    // The linked quick message list.
+    void OpenMessageIndex();
+    void TellLinkedList();
+    void FocusTellsLinkedList();
+    void ShowBlockFromList(qintptr how, qint32 block);
+    void ChangeConferenceFromList(qintptr next);
+    void CloseLinkedList();
+
     FrameServices &Frame;
     PacketState &Packet;
     int Conf = 0;
@@ -132,6 +146,8 @@ private:
     QwkHeader Head;
     QByteArray FirstBlockStart; // the first 150 characters of the first text block
     std::shared_ptr<MessageList> Messages;
+    QPointer<TMsgListWindow> QuickList;
+    int DisplayCount = 0;
 
     QList<QLabel *> Statics;
     ColorReadWnd *Colour = nullptr;
