@@ -48,6 +48,9 @@ public:
     // reader is not told.
     void Refill(std::shared_ptr<MessageList> list);
 
+    // The reader is going: nothing more is sent to it or taken from it.
+    void Unlink() { Reader = nullptr; }
+
     int ConfIndex() const { return Conf; }
     bool IsReplyConf() const { return Replies; }
     const std::shared_ptr<MessageList> &SharedList() const { return List; }

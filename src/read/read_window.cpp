@@ -875,11 +875,14 @@ void TReadWindow::ChangeConferenceFromList(qintptr next) {
 }
 
 void TReadWindow::CloseLinkedList() {
-    // Closing the packet closes every window itself.
-    if (!QuickList || App().Run.Closing)
+    if (!QuickList)
         return;
     TMsgListWindow *list = QuickList;
     QuickList = nullptr;
+    list->Unlink();
+    // Closing the packet closes every window itself.
+    if (App().Run.Closing)
+        return;
     if (QMdiSubWindow *sub = list->SubWindow())
         sub->close();
     else
