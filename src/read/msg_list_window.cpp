@@ -58,12 +58,11 @@ TMsgListWindow::TMsgListWindow(FrameServices &frame, PacketState &packet, TMdiCh
     LineList = new TOwnerDrawList(TOwnerDrawList::Family::MessageLines, this);
     LineList->setProperty("id", kLinesId);
     LineList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    LineList->Model()->SetProvider({[this] { return List ? int(List->Count()) : 0; },
-                                    [this](int row) { return LineText(row); },
-                                    [this](int row) {
-                                        return List && row >= 0 && row < List->Count() ? List->At(row).Block
-                                                                                        : qint32(-1);
-                                    }});
+    LineList->Model()->SetProvider(
+        {[this] { return List ? int(List->Count()) : 0; }, [this](int row) { return LineText(row); },
+         [this](int row) {
+             return List && row >= 0 && row < List->Count() ? List->At(row).Block : qint32(-1);
+         }});
     LineList->installEventFilter(this);
     connect(LineList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
@@ -323,8 +322,9 @@ void TMsgListWindow::ReadSelected() {
     }
     const TaggedIndexResult stored = StoreTaggedMessages(Packet, App().Run.WorkPath, blocks);
     if (!stored.Ok) {
-        CurrentPrompter().Ask(QStringLiteral("Error"), QStringLiteral("The tagged messages could not be written."),
-                              PromptIcon::Stop, PromptButtons::Ok);
+        CurrentPrompter().Ask(QStringLiteral("Error"),
+                              QStringLiteral("The tagged messages could not be written."), PromptIcon::Stop,
+                              PromptButtons::Ok);
         return;
     }
     Frame.SendToFrame(pm_RefreshConfList);
@@ -515,8 +515,8 @@ bool TMsgListWindow::CanClose() {
         if (const QMdiSubWindow *sub = SubWindow()) {
             const QRect g = sub->geometry();
             app.Data.MsgListRect = sub->isMaximized() ? Rect16{}
-                                                      : Rect16{qint16(g.x()), qint16(g.y()), qint16(g.width()),
-                                                               qint16(g.height())};
+                                                      : Rect16{qint16(g.x()), qint16(g.y()),
+                                                               qint16(g.width()), qint16(g.height())};
         }
     }
     if (Reader)

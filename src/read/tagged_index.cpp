@@ -39,7 +39,8 @@ TaggedIndexResult WriteTaggedIndex(const QString &workDir, const QList<qint32> &
     return result;
 }
 
-TaggedIndexResult StoreTaggedMessages(PacketState &packet, const QString &workDir, const QList<qint32> &blocks) {
+TaggedIndexResult StoreTaggedMessages(PacketState &packet, const QString &workDir,
+                                      const QList<qint32> &blocks) {
     TaggedIndexResult result = WriteTaggedIndex(workDir, blocks);
     if (!result.Ok)
         return result;

@@ -19,4 +19,5 @@ struct TaggedIndexResult {
 TaggedIndexResult WriteTaggedIndex(const QString &workDir, const QList<qint32> &blocks);
 
 // Writes the index and, when it was written, gives the tagged conference its new message count.
-TaggedIndexResult StoreTaggedMessages(PacketState &packet, const QString &workDir, const QList<qint32> &blocks);
+TaggedIndexResult StoreTaggedMessages(PacketState &packet, const QString &workDir,
+                                      const QList<qint32> &blocks);

@@ -56,19 +56,39 @@ PacketFixture TwoConferences(int extraGeneral = 0) {
     PacketFixture f;
     f.SetBbs("Fixture BBS", "FIXTURE").SetUser("TEST USER");
     f.AddConference(kGeneral, "General").AddConference(kOther, "Other");
-    f.AddMessage({.Conference = kGeneral, .Number = 11, .To = "ALL", .From = "CAROL", .Subject = "Cats",
+    f.AddMessage({.Conference = kGeneral,
+                  .Number = 11,
+                  .To = "ALL",
+                  .From = "CAROL",
+                  .Subject = "Cats",
                   .Text = "First"});
-    f.AddMessage({.Conference = kGeneral, .Number = 12, .To = "TEST USER", .From = "ALICE SMITH",
-                  .Subject = "RE: Hello", .Text = "Second"});
-    f.AddMessage({.Conference = kGeneral, .Number = 13, .To = "BOB", .From = "BERT", .Subject = "Apes",
+    f.AddMessage({.Conference = kGeneral,
+                  .Number = 12,
+                  .To = "TEST USER",
+                  .From = "ALICE SMITH",
+                  .Subject = "RE: Hello",
+                  .Text = "Second"});
+    f.AddMessage({.Conference = kGeneral,
+                  .Number = 13,
+                  .To = "BOB",
+                  .From = "BERT",
+                  .Subject = "Apes",
                   .Text = "Third"});
-    f.AddMessage({.Conference = kOther, .Number = 21, .To = "TEST USER", .From = "DAVE", .Subject = "Birds",
+    f.AddMessage({.Conference = kOther,
+                  .Number = 21,
+                  .To = "TEST USER",
+                  .From = "DAVE",
+                  .Subject = "Birds",
                   .Text = "Fourth"});
-    f.AddMessage({.Conference = kOther, .Number = 22, .To = "ALL", .From = "EVE", .Subject = "Dogs",
-                  .Text = "Fifth"});
+    f.AddMessage(
+        {.Conference = kOther, .Number = 22, .To = "ALL", .From = "EVE", .Subject = "Dogs", .Text = "Fifth"});
     for (int i = 0; i < extraGeneral; ++i)
-        f.AddMessage({.Conference = kGeneral, .Number = 100 + i, .To = "ALL", .From = "ZED",
-                      .Subject = "More " + QByteArray::number(i), .Text = "More"});
+        f.AddMessage({.Conference = kGeneral,
+                      .Number = 100 + i,
+                      .To = "ALL",
+                      .From = "ZED",
+                      .Subject = "More " + QByteArray::number(i),
+                      .Text = "More"});
     return f;
 }
 
@@ -225,9 +245,9 @@ void TestMsgListWindow::lineColumns_data() {
         << QByteArray("RE: Hello") << QStringLiteral("     12") << QStringLiteral("Alice Smith")
         << QStringLiteral("Bob O'neil") << QStringLiteral("Hello");
     QTest::newRow("subject first, only the first Re: goes")
-        << true << false << false << QByteArray("  CAROL  ") << QByteArray("ALL") << QByteArray("Re: re: Lunch")
-        << QStringLiteral("     12") << QStringLiteral("Carol") << QStringLiteral("All")
-        << QStringLiteral("re: Lunch");
+        << true << false << false << QByteArray("  CAROL  ") << QByteArray("ALL")
+        << QByteArray("Re: re: Lunch") << QStringLiteral("     12") << QStringLiteral("Carol")
+        << QStringLiteral("All") << QStringLiteral("re: Lunch");
     QTest::newRow("RE: inside the subject stays")
         << false << false << false << QByteArray("EVE") << QByteArray("ALL") << QByteArray("Fwd RE: x")
         << QStringLiteral("     12") << QStringLiteral("Eve") << QStringLiteral("All")
@@ -675,8 +695,8 @@ void TestMsgListWindow::readSelectedOpensTheTaggedConference() {
     QCOMPARE(open.first().W, qintptr(e.Packet().TaggedIndex));
     QCOMPARE(open.first().L, qintptr(0));
     // The frame opens the reader the message asks for.
-    auto *tagged = qobject_cast<TReadWindow *>(CreateReadWindow(*e.Frame, int(open.first().W),
-                                                                qint32(open.first().L), {}));
+    auto *tagged = qobject_cast<TReadWindow *>(
+        CreateReadWindow(*e.Frame, int(open.first().W), qint32(open.first().L), {}));
     QVERIFY(tagged);
     tagged->SetUp(e.Frame->AddChild(tagged));
     QCOMPARE(tagged->List()->Count(), 2);
@@ -691,7 +711,8 @@ void TestMsgListWindow::readSelectedOpensTheTaggedConference() {
         conferences << tagged->Static(TReadWindow::kConfId)->text();
     }
     conferences.sort();
-    QCOMPARE(conferences, (QStringList{QStringLiteral("Conf: (1) General"), QStringLiteral("Conf: (2) Other")}));
+    QCOMPARE(conferences,
+             (QStringList{QStringLiteral("Conf: (1) General"), QStringLiteral("Conf: (2) Other")}));
 }
 
 void TestMsgListWindow::readSelectedFaults_data() {
@@ -774,7 +795,8 @@ void TestMsgListWindow::menusFollowTheSelectionAndSearch() {
     QCOMPARE(text(cm_PrintMessage), QStringLiteral("Print..."));
     QCOMPARE(text(cm_AddToFolder), QStringLiteral("Add to folder..."));
     list->Lines()->selectAll();
-    const QList<int> several = {509, 508, 0, 505, 660, 0, 105, 507, 702, 7456, 0, 5556, 5555, 5558, 5557, 0, 645};
+    const QList<int> several = {509,  508, 0,    505,  660,  0,    105, 507, 702,
+                                7456, 0,   5556, 5555, 5558, 5557, 0,   645};
     QCOMPARE(ids(), several);
     QCOMPARE(text(cm_PrintMessage), QStringLiteral("Print selected..."));
     QCOMPARE(text(cm_ExportMessage), QStringLiteral("Export selected..."));
