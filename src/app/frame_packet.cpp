@@ -100,4 +100,6 @@ TMainFrame::~TMainFrame() {
 
 ReadMarks &TMainFrame::Marks() { return PacketUiImpl->Marks; }
 
-PacketState *TMainFrame::OpenPacket() { return PacketIsOpen() ? &SessionPtr->State() : nullptr; }
+PacketState *TMainFrame::OpenPacket() {
+    return PacketIsOpen() ? &SessionPtr->State() : nullptr;
+}

@@ -326,7 +326,9 @@ void TMainFrame::ActivateChild(TMdiChild *child) {
         child->setFocus();
 }
 
-void TMainFrame::PostToFrame(int number, qintptr w, qintptr l) { PostPrivateMessage(this, number, w, l); }
+void TMainFrame::PostToFrame(int number, qintptr w, qintptr l) {
+    PostPrivateMessage(this, number, w, l);
+}
 
 qintptr TMainFrame::SendToFrame(int number, qintptr w, qintptr l) {
     return SendPrivateMessage(this, number, w, l);
@@ -532,7 +534,8 @@ qintptr TMainFrame::HandleMessage(PrivateMessage &m) {
     case pm_OpenReader: {
         // An index the conference table does not hold changes nothing.
         PacketState *packet = OpenPacket();
-        if (!packet || m.wParam < 0 || m.wParam > std::numeric_limits<int>::max() || !packet->Table.Find(int(m.wParam)))
+        if (!packet || m.wParam < 0 || m.wParam > std::numeric_limits<int>::max() ||
+            !packet->Table.Find(int(m.wParam)))
             return 0;
         App.Run.CurConf = int(m.wParam);
         packet->Table.Select(int(m.wParam));

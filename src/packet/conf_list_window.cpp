@@ -190,9 +190,10 @@ int TConfListWindow::FittingWidth(const QMdiSubWindow *sub) const {
     const int scrollBar = Lines->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Lines);
     const int wanted =
         LongestLineWidth() + 2 * Lines->frameWidth() + scrollBar + frame.left() + frame.right();
-    const int room = Frame.MdiArea()->viewport()->width();
     const int width = qMax(kDefaultWidth, wanted);
-    return room > 0 ? qMin(width, room) : width;
+    // An MDI area not on the screen yet has no size worth keeping to.
+    const QWidget *area = Frame.MdiArea()->viewport();
+    return area->isVisible() && area->width() > 0 ? qMin(width, area->width()) : width;
 }
 
 void TConfListWindow::ApplyListFont() {

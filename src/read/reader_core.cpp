@@ -76,6 +76,19 @@ ReplyDraft ReplyDraftFromHeader(const QwkHeader &header, int confIndex, bool rep
     return draft;
 }
 
+QList<QByteArray> PrescanLines(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert) {
+    const qint64 position = file.pos();
+    MessageTextReader reader(file, headerBlock, blocks, convert);
+    QList<QByteArray> lines;
+    for (int read = 0; read < kInternetHeaderScanBlocks && reader.ReadTextBlock(); ++read)
+        lines += reader.TakeLines();
+    const QByteArray rest = reader.Rest();
+    if (!rest.isEmpty())
+        lines.append(rest);
+    file.seek(position);
+    return lines;
+}
+
 bool IsInternetHeaderLine(QByteArrayView line) {
     return StartsWithNoCase(line, "FROM:") || StartsWithNoCase(line, "REPLY-TO:");
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QFileDevice;
+class QIODevice;
 
 // The header part of CurrentMessage for the displayed message: every other field is left empty.
 // In the replies conference RefNumber is the reply's own reference field, since its number field
@@ -21,6 +22,11 @@ ReplyDraft ReplyDraftFromHeader(const QwkHeader &header, int confIndex, bool rep
 
 // Text blocks the reader looks at to decide whether a message starts with an Internet header.
 constexpr int kInternetHeaderScanBlocks = 15;
+
+// The lines of the first text blocks of the message whose header is 0-based block headerBlock and
+// spans blocks blocks, an unfinished last line included, as the reader looks at them before it
+// shows the message. The file is left at the position it had.
+QList<QByteArray> PrescanLines(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert);
 
 // "FROM:" or "REPLY-TO:" at the start of the line, in any case.
 bool IsInternetHeaderLine(QByteArrayView line);

@@ -1,9 +1,11 @@
 // The reader's rules without windows: the message a reply starts from, the Internet header, a
 // stored reply's deleted mark, and the guard on files going into "Attach".
+#include "packet/messages_dat.h"
 #include "packet/qwk_header.h"
 #include "read/reader_core.h"
 #include "support/test_files.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -53,20 +55,22 @@ struct WorkDir {
     QTemporaryDir Root;
     QString Work;
     QString Outside;
+    bool Ready = false;
 
     WorkDir() {
         Work = Root.filePath("Work");
         Outside = Root.filePath("outside.txt");
-        QDir().mkpath(Work + "/sub");
-        QDir().mkpath(Work + "/folder");
-        WriteAll(Outside, "not the packet's");
+        Ready = QDir().mkpath(Work + "/sub") && QDir().mkpath(Work + "/folder") &&
+                WriteAll(Outside, "not the packet's");
         for (const char *name : {"CONTROL.DAT", "MESSAGES.DAT", "door.id", "001.NDX", "PERSONAL.NDX",
                                  "65001.NDX", "FIXTURE.TMP", "FIXTURE.MSG", "ATTACHED.LST", "AttXRef.Dat",
-                                 "HEADERS.DAT", "SaveInfo.RVL", "photo.gif", "12345.ATT", "sub/inner.txt"})
-            WriteAll(Work + "/" + name, QByteArray("bytes of ") + name);
+                                 "HEADERS.DAT", "SaveInfo.RVL", "photo.gif", "12345.ATT", "sub/inner.txt",
+                                 // Names this file system allows but a packet's name may not be.
+                                 "C:photo.gif", "sub\\inner.txt", "ctl\x01.gif"})
+            Ready = WriteAll(Work + "/" + name, QByteArray("bytes of ") + name) && Ready;
         // The second reply carries 12345.ATT; the first has none.
-        WriteAll(Work + "/Attach.Rvl", "\r\n12345.ATT,notes.txt\r\n");
-        QFile::link(Outside, Work + "/link.txt");
+        Ready = WriteAll(Work + "/Attach.Rvl", "\r\n12345.ATT,notes.txt\r\n") &&
+                QFile::link(Outside, Work + "/link.txt") && Ready;
     }
     QString File(const QString &name) const { return Work + "/" + name; }
 };
@@ -81,6 +85,8 @@ private Q_SLOTS:
     void replyDraftFromHeader();
     void internetHeaderEnd_data();
     void internetHeaderEnd();
+    void prescanLooksAtFifteenBlocks_data();
+    void prescanLooksAtFifteenBlocks();
     void internetHeaderFilter_data();
     void internetHeaderFilter();
     void deleteMarkToggles();
@@ -166,6 +172,50 @@ void TestReaderCore::internetHeaderEnd_data() {
 void TestReaderCore::internetHeaderEnd() {
     QFETCH(QList<QByteArray>, lines);
     QFETCH(int, end);
+    const std::optional<qsizetype> found = InternetHeaderEnd(lines);
+    QCOMPARE(found.has_value(), end >= 0);
+    if (found)
+        QCOMPARE(*found, qsizetype(end));
+}
+
+void TestReaderCore::prescanLooksAtFifteenBlocks_data() {
+    QTest::addColumn<int>("fromBlock"); // the text block the "FROM:" line starts, from 1
+    QTest::addColumn<bool>("blankAfter");
+    QTest::addColumn<int>("end"); // -1: no header
+
+    QTest::newRow("first block, then an empty line") << 1 << true << 1;
+    QTest::newRow("fifteenth block") << 15 << false << 15;
+    // Only the first fifteen blocks are looked at.
+    QTest::newRow("twentieth block") << 20 << false << -1;
+    QTest::newRow("after the first paragraph") << 3 << true << -1;
+}
+
+void TestReaderCore::prescanLooksAtFifteenBlocks() {
+    QFETCH(int, fromBlock);
+    QFETCH(bool, blankAfter);
+    QFETCH(int, end);
+    // Every line fills one block with its end byte, so line n is text block n.
+    const QByteArray filler(kBlockSize - 1, 'x');
+    QByteArray text;
+    for (int block = 1; block <= 25; ++block) {
+        QByteArray line = filler;
+        if (block == fromBlock)
+            line = QByteArray("From: amy@example.org").leftJustified(kBlockSize - 1, ' ');
+        else if (block == 2 && fromBlock == 3)
+            line = QByteArray(kBlockSize - 1, ' ');
+        else if (blankAfter && block == fromBlock + 1)
+            line = QByteArray(kBlockSize - 1, ' ');
+        text += line + char(0xE3);
+    }
+    QwkHeader header;
+    header.SetNumber(1);
+    QByteArray bytes = QByteArray(kBlockSize, ' ') + EncodeMessage(header, text);
+    QBuffer file(&bytes);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.seek(77));
+    const QList<QByteArray> lines = PrescanLines(file, 1, 26, false);
+    QCOMPARE(file.pos(), qint64(77));
+    QCOMPARE(lines.size(), kInternetHeaderScanBlocks);
     const std::optional<qsizetype> found = InternetHeaderEnd(lines);
     QCOMPARE(found.has_value(), end >= 0);
     if (found)
@@ -303,7 +353,7 @@ void TestReaderCore::mayTakeIntoAttach_data() {
     QTest::newRow("into a subdirectory") << "sub/inner.txt" << false << "" << false;
     QTest::newRow("backslash") << "sub\\inner.txt" << false << "" << false;
     QTest::newRow("drive") << "C:photo.gif" << false << "" << false;
-    QTest::newRow("control character") << "photo.gif\n" << false << "" << false;
+    QTest::newRow("control character") << "ctl\x01.gif" << false << "" << false;
     QTest::newRow("dot dot") << ".." << false << "" << false;
     QTest::newRow("empty") << "" << false << "" << false;
     QTest::newRow("directory") << "folder" << false << "" << false;
@@ -326,6 +376,7 @@ void TestReaderCore::mayTakeIntoAttach() {
     QFETCH(QString, own);
     QFETCH(bool, allowed);
     WorkDir work;
+    QVERIFY(work.Ready);
     QCOMPARE(MayTakeIntoAttach(work.Work, "FIXTURE", name, copy, own), allowed);
 }
 
@@ -373,6 +424,7 @@ void TestReaderCore::takeAttachment() {
     QFETCH(QString, blocker);
     QFETCH(int, result);
     WorkDir work;
+    QVERIFY(work.Ready);
     if (!blocker.isEmpty())
         QVERIFY(WriteAll(work.File(blocker), "already here"));
     const QStringList before = FileTree(work.Root.path());
@@ -407,6 +459,7 @@ void TestReaderCore::takeAttachment() {
 
 void TestReaderCore::takeAttachmentAsksForTheMessage() {
     WorkDir work;
+    QVERIFY(work.Ready);
     QList<QPair<qint32, quint16>> asked;
     const AttachmentLookup lookup = [&](qint32 number, quint16 conference) -> std::optional<AttachmentNames> {
         asked.append({number, conference});

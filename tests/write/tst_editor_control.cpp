@@ -627,9 +627,14 @@ void TestEditorControl::acceleratorKeysWinOverTheEditor() {
     e->LoadText(QStringLiteral("text"));
     e->MoveCaret(1, 99);
 
-    // Without a table the editor keeps Ctrl+C for itself; N has no shortcut override and goes to the action.
+    // Without a table the editor keeps its keys: Ctrl+C copies and N is typed.
     QTest::keyClick(e, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(e, Qt::Key_N);
     QCOMPARE(copies.size(), 0);
+    QCOMPARE(nexts.size(), 0);
+    QCOMPARE(e->Text(), QStringLiteral("textn"));
+    e->LoadText(QStringLiteral("text"));
+    e->MoveCaret(1, 99);
 
     QStringList table = {QStringLiteral("Ctrl+C")};
     e->SetAcceleratorKeys([&table](const QKeySequence &key) {
