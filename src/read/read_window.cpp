@@ -3,8 +3,10 @@
 #include "app/settings.h"
 #include "config/sounds.h"
 #include "packet/conf_table.h"
+#include "packet/control_dat.h"
 #include "packet/ndx_record.h"
 #include "platform/code_page.h"
+#include "platform/file_lookup.h"
 #include "platform/help.h"
 #include "platform/log_font_qfont.h"
 #include "platform/private_message.h"
@@ -15,6 +17,7 @@
 #include "read/msg_list_window.h"
 #include "read/owner_draw_list.h"
 #include "read/read_marks.h"
+#include "read/reader_core.h"
 #include "res/command_ids.h"
 #include "res/message_ids.h"
 #include "res/resources.h"
@@ -25,7 +28,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
@@ -35,7 +40,6 @@
 namespace {
 
 const QString kIcon = QStringLiteral("Blue_File");
-constexpr int kScanBlocks = 15;
 constexpr int kFirstBlockKept = 150;
 constexpr int kPanelRows = 4;
 constexpr int kPanelColumn2 = 300;
@@ -72,50 +76,8 @@ QByteArray Upper(QByteArrayView text) {
     return out;
 }
 
-bool StartsHeaderField(QByteArrayView line) {
-    const QByteArray upper = Upper(line.first(qMin(line.size(), qsizetype(9))));
-    return upper.startsWith("FROM:") || upper.startsWith("REPLY-TO:");
-}
-
-// A line that holds nothing once the blanks and control characters at its end are gone.
-bool IsBlankLine(QByteArrayView line) {
-    for (char c : line)
-        if (quint8(c) > 32)
-            return false;
-    return true;
-}
-
 QString Shown(QByteArrayView bytes) {
     return OemToUnicode(bytes, false);
-}
-
-ReplyDraft CurrentMessageFromHeader(const QwkHeader &header, int confIndex, bool replies) {
-    ReplyDraft draft;
-    draft.From = TrimField(header.To);
-    draft.OrigTo = draft.From;
-    draft.To = TrimField(header.From);
-    draft.Subject = TrimField(header.Subject);
-    draft.Private = header.IsPrivate() ? 1 : 0;
-    draft.ConfIndex = confIndex;
-    draft.RefNumber = replies ? ReferenceNumber(header) : header.Number;
-    draft.OrigConfNumber = header.Conference;
-    draft.OrigDate = header.Date;
-    draft.OrigTime = header.Time;
-    draft.ReplyRef = ReferenceNumber(header);
-    return draft;
-}
-
-bool ToggleReplyDeletedFlag(QIODevice &file, qint32 block) {
-    const qint64 at = qint64(block) * kBlockSize;
-    if (block < 1 || !file.seek(at))
-        return false;
-    QByteArray bytes = file.read(kBlockSize);
-    if (bytes.size() != kBlockSize)
-        return false;
-    const quint8 active = quint8(bytes[QwkHeader::kActiveOffset]);
-    bytes[QwkHeader::kActiveOffset] =
-        char(active == QwkHeader::kActive ? QwkHeader::kDeleted : QwkHeader::kActive);
-    return file.seek(at) && file.write(bytes) == kBlockSize;
 }
 
 } // namespace
@@ -142,16 +104,8 @@ TReadWindow::TReadWindow(FrameServices &frame, PacketState &packet, int confInde
     Plain->SetWrapping(App().Cfg.WrapText);
     Plain->SetRightMargin(App().Cfg.EditorRightMargin);
     Plain->SetInsertMode(App().Run.InsertMode != 0);
-    Plain->SetAcceleratorKeys([this](const QKeySequence &keys) {
-        const AccelTable *table =
-            Resources::Accelerators(Replies ? QStringLiteral("AccReadRep") : QStringLiteral("AccRead"));
-        if (!table)
-            return false;
-        for (const AccelEntry &entry : table->entries)
-            if (QKeySequence(entry.key, QKeySequence::PortableText) == keys)
-                return true;
-        return false;
-    });
+    Plain->SetAcceleratorKeys(AcceleratorTableKeys(
+        [this] { return Replies ? QStringLiteral("AccReadRep") : QStringLiteral("AccRead"); }));
     Plain->hide();
     ApplyFonts();
     resize(kDefaultWidth, kDefaultHeight);
@@ -298,7 +252,8 @@ void TReadWindow::paintEvent(QPaintEvent *event) {
 }
 
 void TReadWindow::SetUp(QMdiSubWindow *sub) {
-    if (!sub)
+    // An empty reader is on its way out: its queued close comes without it ever showing.
+    if (!sub || Empty)
         return;
     const Config &cfg = App().Cfg;
     const Rect16 &rect = App().Data.ReaderRect;
@@ -310,6 +265,15 @@ void TReadWindow::SetUp(QMdiSubWindow *sub) {
         else
             sub->resize(kDefaultWidth, kDefaultHeight);
         sub->show();
+        // The area places a new window beside the others; one that would reach past the area's
+        // right or bottom edge comes back inside it.
+        if (QMdiArea *area = sub->mdiArea(); area && !(cfg.UseWindowPos && rect.c > 0 && rect.d > 0)) {
+            const QSize room = area->viewport()->size();
+            const QRect g = sub->geometry();
+            const int x = qMax(0, qMin(g.x(), room.width() - g.width()));
+            const int y = qMax(0, qMin(g.y(), room.height() - g.height()));
+            sub->move(x, y);
+        }
     }
     Colour->setFocus();
 }
@@ -333,9 +297,11 @@ void TReadWindow::Display() {
     ++DisplayCount;
     TellLinkedList();
 
+    Attachment = FindAttachment();
     SetStatics(entry);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FillText(entry);
+    TakeMessageAttachment();
     QApplication::restoreOverrideCursor();
     if (app.Cfg.AutoANSI && Upper(FirstBlockStart.left(9)).trimmed() == "[ANSIART]")
         Frame.RunCommand(cm_ViewAsAnsi);
@@ -378,7 +344,7 @@ void TReadWindow::SetStatics(const MessageEntry &entry) {
             read = IsEntryRead(Frame.Marks(), entry);
         set(kReadId, read ? QStringLiteral("Read: Yes") : QStringLiteral("Read: No"));
     }
-    set(kAttachId, QString());
+    set(kAttachId, Attachment ? QStringLiteral("Att: ") + Attachment->FileName : QString());
     set(kPositionId, QStringLiteral("Message # %1 of %2").arg(Pos).arg(Messages->Count()));
     set(kStatusId, Head.IsPrivate() ? QStringLiteral("Stat: Private") : QStringLiteral("Stat: Public"));
 }
@@ -391,26 +357,14 @@ bool TReadWindow::ScanHeaderAndCodes(const MessageEntry &entry, bool &colourCode
     if (!file)
         return false;
     const BlocksField blocks = ReadBlocksField(Head.Blocks);
-    MessageTextReader reader(*file, entry.Block, blocks.IsValid() ? blocks.count : 1,
-                             app.Cfg.DoTextConversions);
-    bool internet = false;
-    bool beforeBlank = true;
-    auto look = [&](const QByteArray &line) {
-        if (line.contains("@X"))
-            colourCodes = true;
-        if (!beforeBlank)
-            return;
-        if (IsBlankLine(line))
-            beforeBlank = false;
-        else if (StartsHeaderField(line))
-            internet = true;
-    };
-    for (int i = 0; i < kScanBlocks && reader.ReadTextBlock(); ++i)
-        for (const QByteArray &line : reader.TakeLines())
-            look(line);
-    look(reader.Rest());
-    colourCodes = colourCodes && app.Cfg.UsePCBoardCodes;
-    return internet && app.Cfg.HideInternetHeader;
+    const QList<QByteArray> lines =
+        PrescanLines(*file, entry.Block, blocks.IsValid() ? blocks.count : 1, app.Cfg.DoTextConversions);
+    for (const QByteArray &line : lines)
+        if (line.contains("@X")) {
+            colourCodes = app.Cfg.UsePCBoardCodes;
+            break;
+        }
+    return app.Cfg.HideInternetHeader && InternetHeaderEnd(lines).has_value();
 }
 
 void TReadWindow::FillText(const MessageEntry &entry) {
@@ -422,7 +376,7 @@ void TReadWindow::FillText(const MessageEntry &entry) {
     FirstBlockStart.clear();
 
     bool colourCodes = false;
-    bool hiding = ScanHeaderAndCodes(entry, colourCodes);
+    InternetHeaderFilter header(ScanHeaderAndCodes(entry, colourCodes), Replies);
     Colour->SetColorMode(colourCodes);
     if (Replies && !Head.IsActive()) {
         Colour->SetColorMode(true);
@@ -432,13 +386,8 @@ void TReadWindow::FillText(const MessageEntry &entry) {
 
     bool tooLarge = false;
     auto add = [&](const QByteArray &line) {
-        if (hiding) {
-            if (Replies || IsBlankLine(line)) {
-                hiding = false;
-            } else if (!StartsHeaderField(line)) {
-                return;
-            }
-        }
+        if (!header.Show(line))
+            return;
         if (!Colour->AddLine(line))
             tooLarge = true;
     };
@@ -469,9 +418,36 @@ void TReadWindow::FillText(const MessageEntry &entry) {
     }
 }
 
+std::optional<AttachmentNames> TReadWindow::FindAttachment() const {
+    if (!Attachments)
+        return std::nullopt;
+    // A reply is known by its own number in the personal conference.
+    return Attachments(Number, Replies ? kPersonalConference : Head.Conference);
+}
+
+void TReadWindow::TakeMessageAttachment() {
+    AttachmentPath.clear();
+    const std::optional<AttachmentNames> names = Attachment;
+    if (!names)
+        return;
+    const AppState &app = App();
+    const QString workDir = app.Run.WorkPath;
+    TakeAttachment(
+        workDir, app.Run.BbsId, [names](qint32, quint16) { return names; }, Number,
+        Replies ? kPersonalConference : Head.Conference, Replies);
+    // Shown again, the message finds its file already in place.
+    if (!IsBareFileName(names->FileName.toUtf8()))
+        return;
+    const QString dir = FindFileNoCase(workDir, QString::fromLatin1(kAttachDirName));
+    const QString file = dir.isEmpty() ? QString() : FindFileNoCase(dir, names->FileName);
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        AttachmentPath = file;
+}
+
 void TReadWindow::PublishCurrentMessage(const MessageEntry &entry) {
     AppState &app = App();
-    app.Run.CurrentMessage = CurrentMessageFromHeader(Head, Conf, Replies);
+    app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Conf, Replies);
+    app.Run.CurrentMessage.Attachment = AttachmentPath;
     const ConfEntry *own = Packet.Table.Find(Conf);
     Frame.Marks().SetLastPosition(own ? own->Number : entry.Conference, Pos);
     app.Run.CurConf = Conf;
@@ -497,10 +473,10 @@ void TReadWindow::LoadPlain() {
         }
     } else {
         text = Colour->GetAllText();
-        // Each line comes with its break; the last one would leave an empty paragraph behind.
-        if (text.endsWith("\r\n"))
-            text.chop(2);
     }
+    // The last line's break would leave an empty paragraph behind it.
+    if (text.endsWith("\r\n"))
+        text.chop(2);
     const QString shown = app.Cfg.DoTextConversions ? AnsiToUnicode(text) : OemToUnicode(text, false);
     Plain->LoadText(shown);
     PlainLoaded = true;
@@ -514,12 +490,16 @@ void TReadWindow::SyncPlainToColour() {
 
 void TReadWindow::ShowPlain() {
     LoadPlain();
+    // Already in view, the text keeps its place, caret and selection.
+    if (PlainShown())
+        return;
     const int top = Colour->TopLine() + 1;
-    Plain->ScrollToLine(top);
-    Plain->MoveCaret(top, 1);
     Colour->hide();
     LayOut();
+    // Shown first: a hidden view has no height to scroll by.
     Plain->show();
+    Plain->ScrollToLine(top);
+    Plain->MoveCaret(top, 1);
     Plain->setFocus();
 }
 
@@ -577,8 +557,8 @@ void TReadWindow::Rot13() {
         first = selected->StartLine;
         last = selected->EndLine;
     }
-    for (int line = first; line <= last; ++line) {
-        QString text = Plain->Line(line).value_or(QString());
+    Plain->TransformLines(first, last, [](const QString &line) {
+        QString text = line;
         for (QChar &c : text) {
             const char16_t u = c.unicode();
             if ((u >= 'A' && u <= 'M') || (u >= 'a' && u <= 'm'))
@@ -586,8 +566,8 @@ void TReadWindow::Rot13() {
             else if ((u >= 'N' && u <= 'Z') || (u >= 'n' && u <= 'z'))
                 c = QChar(char16_t(u - 13));
         }
-        Plain->ReplaceLine(line, text);
-    }
+        return text;
+    });
     Plain->MoveCaret(caretLine, 1);
 }
 
@@ -601,8 +581,7 @@ void TReadWindow::ToggleReplyDeleted() {
         return;
     AppState &app = App();
     PlayEventSound(app, snd_DeleteReply, Packet.OpeningReader);
-    const MessageSource source = MessageSource::Of(Packet, app.Run.WorkPath);
-    if (!source.Replies || !ToggleReplyDeletedFlag(*source.Replies, Block)) {
+    if (!Packet.Replies || !::ToggleReplyDeleted(*Packet.Replies, Block).Ok) {
         Tell(QStringLiteral("Error"), QStringLiteral("The reply could not be changed."), PromptIcon::Stop);
         return;
     }
@@ -645,9 +624,7 @@ QMenu *TReadWindow::BuildMenu(const QList<int> &ids) {
 }
 
 QMenu *TReadWindow::BuildReaderMenu() {
-    QMenu *menu = BuildMenu(ReaderMenuCommands());
-    // The reader's menu writes the index without its shortcut mark.
-    return menu;
+    return BuildMenu(ReaderMenuCommands());
 }
 
 QMenu *TReadWindow::BuildEditorMenu() {
@@ -678,7 +655,8 @@ void TReadWindow::Activated() {
     FocusTellsLinkedList();
     Frame.SendToFrame(Replies ? pm_ReplyReaderContext : pm_ReaderContext);
     app.Run.CurConf = Conf;
-    app.Run.CurrentMessage = CurrentMessageFromHeader(Head, Conf, Replies);
+    app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Conf, Replies);
+    app.Run.CurrentMessage.Attachment = AttachmentPath;
 }
 
 void TReadWindow::FontsChanged() {

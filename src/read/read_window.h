@@ -3,6 +3,7 @@
 #include "app/frame_services.h"
 #include "app/mdi_child.h"
 #include "packet/qwk_header.h"
+#include "read/reader_core.h"
 
 #include <QByteArray>
 #include <QList>
@@ -59,6 +60,8 @@ public:
 
     // Shows the message at Position again from its header.
     void Display();
+    // Where the reader learns of a message's attachment; unset, no message has one.
+    void SetAttachmentLookup(AttachmentLookup lookup) { Attachments = std::move(lookup); }
 
     int ConfIndex() const { return Conf; }
     bool IsReplyConf() const { return Replies; }
@@ -109,6 +112,8 @@ private:
     void FillText(const MessageEntry &entry);
     bool ScanHeaderAndCodes(const MessageEntry &entry, bool &colourCodes);
     void PublishCurrentMessage(const MessageEntry &entry);
+    std::optional<AttachmentNames> FindAttachment() const;
+    void TakeMessageAttachment();
 
     void LoadPlain();
     void ShowPlain();
@@ -146,6 +151,9 @@ private:
     QwkHeader Head;
     QByteArray FirstBlockStart; // the first 150 characters of the first text block
     std::shared_ptr<MessageList> Messages;
+    AttachmentLookup Attachments;
+    std::optional<AttachmentNames> Attachment; // what the lookup said of the displayed message
+    QString AttachmentPath; // the displayed message's file in "Attach", empty when it has none
     QPointer<TMsgListWindow> QuickList;
     int DisplayCount = 0;
 

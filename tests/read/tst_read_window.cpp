@@ -9,6 +9,7 @@
 #include "packet/reply_file.h"
 #include "packet/reply_session.h"
 #include "platform/help.h"
+#include "platform/log_font_qfont.h"
 #include "platform/private_message.h"
 #include "platform/wave_player.h"
 #include "read/color_read_wnd.h"
@@ -29,6 +30,9 @@
 #include "write/editor_control.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -179,16 +183,29 @@ private Q_SLOTS:
     void startPosition();
     void allSkippedGivesEmptyReaderThatClosesItself();
     void firstAndLastMessage();
+    void blocksFieldHeldToTheFile_data();
+    void blocksFieldHeldToTheFile();
+    void colourCodesFollowTheSettings_data();
+    void colourCodesFollowTheSettings();
     void internetHeaders_data();
     void internetHeaders();
     void replyHeaderLineShownOnce();
     void largeMessageSwitchesToPlainView();
+    void plainViewText_data();
+    void plainViewText();
     void rot13TwiceGivesTheTextBack();
+    void scrollCommandsMoveBothViews();
+    void selectAllAndCopy();
+    void plainViewLeavesTheReaderKeys();
+    void fontChangeLaysThePanelOutAgain();
     void resortKeepsTheDisplayedMessage();
     void deletingAReplyShowsBannerAndText();
     void failedReplyChangeLeavesDisplay();
     void marksReadButNeverReplies();
     void currentMessageIsFilled();
+    void attachmentGoesIntoAttach_data();
+    void attachmentGoesIntoAttach();
+    void replyAttachmentIsCopied();
     void focusTellsTheFrame();
     void contextMenusUseTheFrameActions();
     void helpAndConferenceQuery();
@@ -332,6 +349,7 @@ void TestReadWindow::allSkippedGivesEmptyReaderThatClosesItself() {
     QCOMPARE(r.Env.Prompter.Boxes()[0].text,
              QStringLiteral("All messages in this conference have been skipped"));
     QVERIFY(!reader->HandleCommand(cm_FirstMessage));
+    QVERIFY(!reader->parentWidget()->isVisible());
     DeliverPendingEvents();
     QVERIFY(reader.isNull());
     QVERIFY(r.Frame->MdiArea()->subWindowList().isEmpty());
@@ -356,6 +374,61 @@ void TestReadWindow::firstAndLastMessage() {
     QCOMPARE(r.Env.App.Run.CurConf, r.IndexOf(kGeneral));
     QCOMPARE(r.Frame->Marks().LastPosition(), 1);
     QCOMPARE(r.Frame->Marks().LastConference(), kGeneral);
+}
+
+void TestReadWindow::colourCodesFollowTheSettings_data() {
+    QTest::addColumn<bool>("pcBoardCodes");
+    QTest::addColumn<bool>("effects");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("codes and macros read") << true << true << QByteArray("Hi John, from Fixture BBS|plain");
+    QTest::newRow("codes not used") << false << true << QByteArray("@X1EHi @FIRST@, from @BOARDNAME@|plain");
+    QTest::newRow("effects off") << true << false << QByteArray("@X1EHi @FIRST@, from @BOARDNAME@|plain");
+}
+
+void TestReadWindow::colourCodesFollowTheSettings() {
+    QFETCH(bool, pcBoardCodes);
+    QFETCH(bool, effects);
+    QFETCH(QByteArray, shown);
+    ReaderEnv r;
+    r.Env.App.Cfg.UsePCBoardCodes = pcBoardCodes;
+    r.Env.App.Cfg.DoEffects = effects;
+    PacketFixture f;
+    f.SetBbs("Fixture BBS", "FIXTURE").SetUser("JOHN SMITH").AddConference(kGeneral, "General");
+    f.AddMessage({.Conference = kGeneral,
+                  .To = "ALL",
+                  .From = "AMY",
+                  .Subject = "Colour",
+                  .Text = "@X1EHi @FIRST@, from @BOARDNAME@\nplain"});
+    QVERIFY(r.Open(f));
+    QCOMPARE(r.Env.App.Run.PacketUserName.trimmed(), QStringLiteral("JOHN SMITH"));
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    QCOMPARE(Lines(ColourLines(reader)), shown);
+    // In colour mode the next line keeps the colours in force: yellow on dark blue.
+    const TextRun &second = reader->ColourView()->Lines().Line(1).Runs.first();
+    QCOMPARE(second.TextColour == 0x0000FFFF && second.BackColour == 0x00800000, pcBoardCodes && effects);
+}
+
+void TestReadWindow::blocksFieldHeldToTheFile_data() {
+    QTest::addColumn<int>("message");
+    QTest::addColumn<QByteArray>("blocks");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("no text blocks") << 0 << QByteArray("1") << QByteArray();
+    QTest::newRow("past the end of the file") << 2 << QByteArray("999") << QByteArray("Third");
+}
+
+void TestReadWindow::blocksFieldHeldToTheFile() {
+    QFETCH(int, message);
+    QFETCH(QByteArray, blocks);
+    QFETCH(QByteArray, shown);
+    ReaderEnv r;
+    PacketFixture f = ThreeMessages();
+    f.SetBlocksField(message, blocks);
+    QVERIFY(r.Open(f));
+    TReadWindow *reader = r.ReaderOf(kGeneral, message + 1);
+    QCOMPARE(Text(reader, 508), QStringLiteral("Msg # %1").arg(11 + message));
+    QCOMPARE(Lines(ColourLines(reader)), shown);
+    SendPrivateMessage(reader, pm_ColorTextClicked);
+    QCOMPARE(reader->PlainView()->Text(), QString::fromLatin1(shown));
 }
 
 void TestReadWindow::internetHeaders_data() {
@@ -438,6 +511,34 @@ void TestReadWindow::largeMessageSwitchesToPlainView() {
     QCOMPARE(r.Env.Prompter.Boxes().size(), size_t(1));
 }
 
+void TestReadWindow::plainViewText_data() {
+    QTest::addColumn<bool>("rawQuote");
+    QTest::addColumn<QString>("plain");
+    const QString raw = QStringLiteral("From: a@b\r\nOrganization: none\r\n\r\n@X0Ehello@X07 \t*you*");
+    QTest::newRow("the colour window's lines")
+        << false << QStringLiteral("From: a@b\r\n \r\nhello         *you*");
+    QTest::newRow("the packet's text") << true << raw;
+}
+
+void TestReadWindow::plainViewText() {
+    QFETCH(bool, rawQuote);
+    QFETCH(QString, plain);
+    ReaderEnv r;
+    r.Env.App.Cfg.RawQuote = rawQuote;
+    PacketFixture f;
+    f.SetUser("TEST USER").AddConference(kGeneral, "General");
+    f.AddMessage({.Conference = kGeneral,
+                  .To = "ALL",
+                  .From = "AMY",
+                  .Subject = "Net",
+                  .Text = "From: a@b\nOrganization: none\n\n@X0Ehello@X07 \t*you*"});
+    QVERIFY(r.Open(f));
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    SendPrivateMessage(reader, pm_ColorTextClicked);
+    QVERIFY(reader->PlainShown());
+    QCOMPARE(reader->PlainView()->Text(), plain);
+}
+
 void TestReadWindow::rot13TwiceGivesTheTextBack() {
     ReaderEnv r;
     const QByteArray longLine = QByteArray(5000, 'q') + "Zz";
@@ -459,6 +560,130 @@ void TestReadWindow::rot13TwiceGivesTheTextBack() {
     QVERIFY(reader->HandleCommand(cm_Rot13));
     QCOMPARE(plain->Text(), QString::fromLatin1("Hello, World! 123 [x]\r\n" + longLine + "\r\nabc"));
     QCOMPARE(plain->CaretPosition().Line, 1);
+
+    // With a selection only its lines change, whole; the caret goes back to the start of its line.
+    const int lastLine = plain->LineCount();
+    plain->SelectRange({lastLine, 2, lastLine, 3});
+    QVERIFY(reader->HandleCommand(cm_Rot13));
+    QCOMPARE(plain->Text(), QString::fromLatin1("Hello, World! 123 [x]\r\n" + longLine + "\r\nnop"));
+    QCOMPARE(plain->CaretPosition(), (EditorPosition{lastLine, 1}));
+}
+
+void TestReadWindow::scrollCommandsMoveBothViews() {
+    ReaderEnv r;
+    r.Env.App.Cfg.WrapText = false;
+    QByteArray text;
+    for (int i = 1; i <= 200; ++i)
+        text += "row " + QByteArray::number(i) + '\n';
+    PacketFixture f;
+    f.SetUser("TEST USER").AddConference(kGeneral, "General");
+    f.AddMessage({.Conference = kGeneral, .To = "ALL", .From = "AMY", .Subject = "Rows", .Text = text});
+    QVERIFY(r.Open(f));
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    ColorReadWnd *colour = reader->ColourView();
+    const int page = colour->viewport()->height() / colour->LineHeight();
+    QVERIFY(page > 1);
+    QCOMPARE(colour->TopLine(), 0);
+    QVERIFY(reader->HandleCommand(cm_PageDown));
+    QCOMPARE(colour->TopLine(), page);
+    QVERIFY(reader->HandleCommand(cm_LineDown));
+    QCOMPARE(colour->TopLine(), page + 1);
+    QVERIFY(reader->HandleCommand(cm_LineUp));
+    QVERIFY(reader->HandleCommand(cm_PageUp));
+    QCOMPARE(colour->TopLine(), 0);
+    QVERIFY(reader->HandleCommand(cm_ScrollBottom));
+    const int bottom = colour->TopLine();
+    QVERIFY(bottom > 200 - page - 2 && bottom < 200);
+    QVERIFY(reader->HandleCommand(cm_ScrollTop));
+    QCOMPARE(colour->TopLine(), 0);
+
+    // In the plain view the text follows the colour window's top line.
+    SendPrivateMessage(reader, pm_ColorTextClicked);
+    QVERIFY(reader->PlainShown());
+    reader->HandleCommand(cm_PageDown);
+    reader->HandleCommand(cm_LineDown);
+    QCOMPARE(reader->PlainView()->FirstVisibleLine(), colour->TopLine() + 1);
+    QCOMPARE(colour->TopLine(), page + 1);
+    QVERIFY(reader->PlainShown());
+    reader->HandleCommand(cm_ScrollTop);
+    QCOMPARE(reader->PlainView()->FirstVisibleLine(), 1);
+
+    // Switching over, the plain view starts at the colour window's top line, the caret there.
+    reader->HandleCommand(cm_FirstMessage);
+    QVERIFY(!reader->PlainShown());
+    reader->HandleCommand(cm_PageDown);
+    SendPrivateMessage(reader, pm_ColorTextClicked);
+    QCOMPARE(reader->PlainView()->FirstVisibleLine(), page + 1);
+    QCOMPARE(reader->PlainView()->CaretPosition(), (EditorPosition{page + 1, 1}));
+}
+
+void TestReadWindow::selectAllAndCopy() {
+    ReaderEnv r;
+    PacketFixture f;
+    f.SetUser("TEST USER").AddConference(kGeneral, "General");
+    f.AddMessage({.Conference = kGeneral, .To = "ALL", .From = "AMY", .Subject = "Two", .Text = "one\ntwo"});
+    QVERIFY(r.Open(f));
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    QVERIFY(!reader->PlainShown());
+    QVERIFY(reader->HandleCommand(cm_SelectAll));
+    QVERIFY(reader->PlainShown());
+    const std::optional<EditorRange> selected = reader->PlainView()->SelectedRange();
+    QVERIFY(selected);
+    QCOMPARE(*selected, (EditorRange{1, 1, 2, 4}));
+    QApplication::clipboard()->clear();
+    QVERIFY(reader->HandleCommand(cm_EditCopy));
+    QCOMPARE(QApplication::clipboard()->text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+             QStringLiteral("one\ntwo"));
+}
+
+void TestReadWindow::plainViewLeavesTheReaderKeys() {
+    ReaderEnv r;
+    PacketFixture f = ThreeMessages();
+    QVERIFY(r.Open(f));
+    QVERIFY(r.AddReply(kGeneral, "Mine"));
+    auto editorTakes = [](TReadWindow *reader, int key) {
+        QKeyEvent override(QEvent::ShortcutOverride, key, Qt::NoModifier);
+        override.ignore();
+        QCoreApplication::sendEvent(reader->PlainView(), &override);
+        return override.isAccepted();
+    };
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    TReadWindow *replies = r.RepliesReader();
+    // Del deletes a reply in the replies reader; elsewhere the text keeps it.
+    QVERIFY(!editorTakes(replies, Qt::Key_Delete));
+    QVERIFY(editorTakes(reader, Qt::Key_Delete));
+    QVERIFY(!editorTakes(reader, Qt::Key_Home));
+}
+
+void TestReadWindow::fontChangeLaysThePanelOutAgain() {
+    ReaderEnv r;
+    PacketFixture f = ThreeMessages();
+    QVERIFY(r.Open(f));
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    reader->HandleCommand(cm_SelectAll);
+    QVERIFY(reader->PlainShown());
+    LogFont font3 = r.Env.App.Run.DisplayFonts[kFont3Slot];
+    font3.lfHeight = -20;
+    font3.lfWidth = 9;
+    r.Env.App.Run.DisplayFonts[kFont3Slot] = font3;
+    LogFont font2 = font3;
+    font2.lfHeight = -17;
+    r.Env.App.Run.DisplayFonts[kFont2Slot] = font2;
+    LogFont textFont = font3;
+    textFont.lfHeight = -31;
+    r.Env.App.Run.DisplayFonts[kTextFontSlot] = textFont;
+    r.Env.App.Cfg.FontSpacing = 2;
+    reader->FontsChanged();
+    // The panel takes Font3, the plain view Font2 and the colour window TextFont.
+    QCOMPARE(reader->PlainView()->font().pixelSize(), 17);
+    QCOMPARE(reader->ColourView()->LineHeight(), QFontMetrics(LogFontToQFont(textFont)).height());
+    QCOMPARE(reader->RowHeight(), 22);
+    QCOMPARE(reader->Static(503)->geometry(), QRect(1, 3 * 22 + 1, 300, 22));
+    QCOMPARE(reader->Static(506)->geometry(), QRect(450, 1, 40 * 9, 22));
+    QCOMPARE(reader->Static(503)->font().pixelSize(), 20);
+    QCOMPARE(reader->ColourView()->geometry().top(), 4 * 22 + 2);
+    QVERIFY(!reader->PlainShown());
+    QCOMPARE(Lines(ColourLines(reader)), QByteArray("First"));
 }
 
 void TestReadWindow::resortKeepsTheDisplayedMessage() {
@@ -604,6 +829,77 @@ void TestReadWindow::currentMessageIsFilled() {
     QCOMPARE(r.Env.App.Run.CurConf, r.Packet().RepliesIndex);
 }
 
+void TestReadWindow::attachmentGoesIntoAttach_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a received file") << "ABC00001.ZIP"
+                                     << "abc.zip" << true;
+    QTest::newRow("the packet's messages") << "MESSAGES.DAT"
+                                           << "abc.zip" << false;
+    QTest::newRow("a path for the user") << "ABC00001.ZIP"
+                                         << "../abc.zip" << false;
+    QTest::newRow("a stored name with a path") << "../ABC00001.ZIP"
+                                               << "abc.zip" << false;
+}
+
+void TestReadWindow::attachmentGoesIntoAttach() {
+    QFETCH(QString, stored);
+    QFETCH(QString, name);
+    QFETCH(bool, taken);
+    ReaderEnv r;
+    PacketFixture f = ThreeMessages();
+    QVERIFY(r.Open(f));
+    QVERIFY(WriteAll(r.Env.WorkFile(QStringLiteral("ABC00001.ZIP")), "zip"));
+    const QByteArray messages = ReadAll(r.Env.WorkFile(QStringLiteral("MESSAGES.DAT")));
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    QList<QPair<qint32, quint16>> asked;
+    reader->SetAttachmentLookup([&](qint32 number, quint16 conference) -> std::optional<AttachmentNames> {
+        asked.append({number, conference});
+        if (number != 12)
+            return std::nullopt;
+        return AttachmentNames{stored, name};
+    });
+    reader->HandleCommand(cm_FirstMessage);
+    QCOMPARE(asked, (QList<QPair<qint32, quint16>>{{11, kGeneral}}));
+    QCOMPARE(Text(reader, 510), QString());
+    QCOMPARE(r.Env.App.Run.CurrentMessage.Attachment, QString());
+    reader->HandleCommand(cm_SortByTo); // ALL, BOB, TEST USER: number 12 comes last
+    reader->HandleCommand(cm_LastMessage);
+    QCOMPARE(asked.last(), (QPair<qint32, quint16>{12, kGeneral}));
+    QCOMPARE(Text(reader, 510), QStringLiteral("Att: ") + name);
+    const QString inAttach = r.Env.WorkFile(QStringLiteral("Attach/abc.zip"));
+    QCOMPARE(QFileInfo::exists(inAttach), taken);
+    QCOMPARE(QFileInfo::exists(r.Env.WorkFile(QStringLiteral("ABC00001.ZIP"))), !taken);
+    QCOMPARE(r.Env.App.Run.CurrentMessage.Attachment, taken ? inAttach : QString());
+    QCOMPARE(reader->ReaderMenuCommands().last() == cm_CopyAttachment, taken);
+    QCOMPARE(ReadAll(r.Env.WorkFile(QStringLiteral("MESSAGES.DAT"))), messages);
+    // Shown again, the message still has its file.
+    reader->HandleCommand(cm_FirstMessage);
+    reader->HandleCommand(cm_LastMessage);
+    QCOMPARE(r.Env.App.Run.CurrentMessage.Attachment, taken ? inAttach : QString());
+}
+
+void TestReadWindow::replyAttachmentIsCopied() {
+    ReaderEnv r;
+    PacketFixture f = ThreeMessages();
+    QVERIFY(r.Open(f));
+    QVERIFY(r.AddReply(kGeneral, "See the file"));
+    QVERIFY(WriteAll(r.Env.WorkFile(QStringLiteral("MINE.TXT")), "mine"));
+    TReadWindow *reader = r.RepliesReader();
+    QList<QPair<qint32, quint16>> asked;
+    reader->SetAttachmentLookup([&](qint32 number, quint16 conference) -> std::optional<AttachmentNames> {
+        asked.append({number, conference});
+        return AttachmentNames{QStringLiteral("MINE.TXT"), QStringLiteral("mine.txt")};
+    });
+    reader->Display();
+    // A reply is known by its own number in the personal conference.
+    QCOMPARE(asked, (QList<QPair<qint32, quint16>>{{1, kPersonalConference}}));
+    QCOMPARE(ReadAll(r.Env.WorkFile(QStringLiteral("Attach/mine.txt"))), QByteArray("mine"));
+    QCOMPARE(ReadAll(r.Env.WorkFile(QStringLiteral("MINE.TXT"))), QByteArray("mine"));
+    QCOMPARE(Text(reader, 510), QStringLiteral("Att: mine.txt"));
+}
+
 void TestReadWindow::focusTellsTheFrame() {
     ReaderEnv r;
     PacketFixture f = ThreeMessages();
@@ -716,6 +1012,22 @@ void TestReadWindow::closingSavesTheRectangle() {
     // A zero rectangle opens the next reader maximized.
     TReadWindow *next = r.ReaderOf(kGeneral);
     QVERIFY(qobject_cast<QMdiSubWindow *>(next->parentWidget())->isMaximized());
+    qobject_cast<QMdiSubWindow *>(next->parentWidget())->close();
+
+    // Without a remembered place, a reader the area puts beside another still lies inside the area.
+    r.Env.App.Cfg.UseWindowPos = false;
+    r.Frame->Window->resize(700, 500);
+    QCoreApplication::processEvents();
+    const QRect room(QPoint(0, 0), r.Frame->MdiArea()->viewport()->size());
+    TReadWindow *first = r.ReaderOf(kGeneral);
+    qobject_cast<QMdiSubWindow *>(first->parentWidget())->setGeometry(0, 0, 200, 400);
+    TReadWindow *second = r.ReaderOf(kGeneral);
+    const QRect placed = qobject_cast<QMdiSubWindow *>(second->parentWidget())->geometry();
+    QVERIFY2(room.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                   .arg(placed.x())
+                                                   .arg(placed.y())
+                                                   .arg(placed.width())
+                                                   .arg(placed.height())));
 }
 
 void TestReadWindow::readerSounds() {
