@@ -8,6 +8,7 @@
 #include "packet/reply_session.h"
 #include "platform/help.h"
 #include "platform/private_message.h"
+#include "read/color_read_wnd.h"
 #include "read/find_list_model.h"
 #include "read/message_list.h"
 #include "read/msg_list_lines.h"
@@ -158,11 +159,14 @@ public:
     explicit MessageCounter(QObject *watched) { watched->installEventFilter(this); }
     int Of(int number) const { return int(Numbers.count(number)); }
     bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == PrivateMessage::EventType())
+        if (event->type() == PrivateMessage::EventType()) {
             Numbers.append(static_cast<PrivateMessage *>(event)->number);
+            Params.append(static_cast<PrivateMessage *>(event)->wParam);
+        }
         return false;
     }
     QList<int> Numbers;
+    QList<qintptr> Params;
 };
 
 QMdiSubWindow *Sub(QWidget *w) {
@@ -208,6 +212,9 @@ private Q_SLOTS:
     void userMovesShowInTheReaderOnceEach();
     void readerMovesSelectTheLineWithoutEcho();
     void withoutFollowingOnlyADoubleClickMoves();
+    void moveCommands_data();
+    void moveCommands();
+    void readerFocusSelectsItsMessageAndMarksIt();
     void staleMessagesAreIgnored();
     void resortKeepsTheMessageShownAndSelected();
     void subjectFirstPutsTheMarkerAt34();
@@ -553,6 +560,77 @@ void TestMsgListWindow::withoutFollowingOnlyADoubleClickMoves() {
     DeliverPendingEvents();
     QCOMPARE(reader->Position(), 2);
     QCOMPARE(reader->Displays(), displays + 2);
+}
+
+void TestMsgListWindow::moveCommands_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("startRow");
+    QTest::addColumn<int>("wantRow");    // -2: the first line in view after the page
+    QTest::addColumn<int>("conference"); // 881's wParam to the reader, -1 for none
+    const int last = 42;
+    QTest::newRow("next") << int(cm_NextMessage) << 0 << 1 << -1;
+    QTest::newRow("previous") << int(cm_PreviousMessage) << 2 << 1 << -1;
+    QTest::newRow("next on the last line") << int(cm_NextMessage) << last << last << 1;
+    QTest::newRow("previous on the first line") << int(cm_PreviousMessage) << 0 << 0 << 0;
+    QTest::newRow("next conference") << int(cm_NextConference) << 1 << 1 << 1;
+    QTest::newRow("previous conference") << int(cm_PreviousConference) << 1 << 1 << 0;
+    QTest::newRow("page down") << int(cm_ListDown) << 0 << -2 << -1;
+    QTest::newRow("page down on the last page") << int(cm_ListDown) << last << last << -1;
+}
+
+void TestMsgListWindow::moveCommands() {
+    QFETCH(int, command);
+    QFETCH(int, startRow);
+    QFETCH(int, wantRow);
+    QFETCH(int, conference);
+    ListEnv e;
+    PacketFixture f = TwoConferences(40);
+    QVERIFY(e.Open(f));
+    TReadWindow *reader = e.Reader(e.IndexOf(kGeneral), startRow + 1);
+    TMsgListWindow *list = e.ListOf(reader);
+    QVERIFY(list);
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    QCOMPARE(list->SelectedRows(), QList<int>{startRow});
+    const MessageCounter toReader(reader);
+    QVERIFY(list->HandleCommand(command));
+    DeliverPendingEvents();
+    const int row = list->Lines()->SelectedRow();
+    if (wantRow == -2) {
+        QVERIFY(row > startRow);
+        QCOMPARE(row, list->Lines()->indexAt(QPoint(1, 1)).row());
+    } else {
+        QCOMPARE(row, wantRow);
+    }
+    QCOMPARE(list->SelectedRows(), QList<int>{row});
+    QCOMPARE(reader->Position(), row + 1);
+    QCOMPARE(toReader.Of(pm_ChangeConference), conference < 0 ? 0 : 1);
+    if (conference >= 0)
+        QCOMPARE(toReader.Params.last(), qintptr(conference));
+    // A move within the list shows its line once, even when it stays where it was.
+    QCOMPARE(toReader.Of(pm_ShowBlock), conference >= 0 ? 0 : 1);
+}
+
+void TestMsgListWindow::readerFocusSelectsItsMessageAndMarksIt() {
+    ListEnv e;
+    PacketFixture f = TwoConferences();
+    QVERIFY(e.Open(f));
+    TReadWindow *reader = e.Reader(e.IndexOf(kGeneral));
+    TMsgListWindow *list = e.ListOf(reader);
+    QVERIFY(list);
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    ClickRow(list, 2); // shown, not marked
+    QCOMPARE(reader->Position(), 3);
+    QVERIFY(!e.Frame->Marks().IsRead(kGeneral, 13));
+    e.Cfg().MsgWindowFollowsQML = false;
+    ClickRow(list, 0);
+    QCOMPARE(reader->Position(), 3);
+    QFocusEvent focus(QEvent::FocusIn);
+    QCoreApplication::sendEvent(reader->ColourView(), &focus);
+    DeliverPendingEvents();
+    QCOMPARE(list->SelectedRows(), QList<int>{2});
+    QVERIFY(e.Frame->Marks().IsRead(kGeneral, 13));
+    QCOMPARE(list->LineText(2).mid(7, 1), QStringLiteral("*"));
+    QCOMPARE(reader->Position(), 3);
 }
 
 void TestMsgListWindow::staleMessagesAreIgnored() {
