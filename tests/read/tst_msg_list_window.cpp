@@ -2,6 +2,7 @@
 // the tagged index it writes, closing in any order.
 #include "app/main_frame.h"
 #include "app/settings.h"
+#include "packet/conf_list_window.h"
 #include "packet/conf_table.h"
 #include "packet/ndx_record.h"
 #include "packet/qwk_header.h"
@@ -26,6 +27,7 @@
 #include "support/packet_fixture.h"
 #include "support/scripted_prompter.h"
 #include "support/session_env.h"
+#include "support/test_files.h"
 
 #include <QAction>
 #include <QDir>
@@ -193,6 +195,56 @@ QString Subject(TReadWindow *reader) {
     return reader->Static(TReadWindow::kSubjectId)->text();
 }
 
+// A real frame on the two-conference packet, its readers made by the reader factory.
+class FrameEnv {
+public:
+    bool Open() {
+        const QByteArray home = Home.path().toUtf8();
+        if (!PrepareFrameHome(Home.path(), "1.42", true,
+                              "ShowBBSWelcome=No\r\nConfirmationMessages=No\r\nMsgWindowFollowsQML=Yes\r\n"
+                              "QwkPath=" +
+                                  home + "\r\nRepPath=" + home + "\r\nWorkDir=" + home + "\r\n"))
+            return false;
+        qputenv("RAVLEN_HOME", home);
+        State = std::make_unique<AppState>();
+        PacketFixture f = TwoConferences();
+        const QString dir = Home.filePath(QStringLiteral("made"));
+        if (!f.Write(dir))
+            return false;
+        QStringList files;
+        for (const QString &file : QDir(dir).entryList(QDir::Files))
+            files << dir + QLatin1Char('/') + file;
+        const QString packet = Home.filePath(QStringLiteral("FIXTURE.QWK"));
+        if (!ZipFiles(packet, files))
+            return false;
+        Frame = std::make_unique<TMainFrame>(*State, QStringList{});
+        Frame->CreateReader = CreateReadWindow;
+        Frame->PacketChooser = [packet](const QString &) { return packet; };
+        Frame->show();
+        Frame->RunCommand(cm_OpenPacket);
+        DeliverPendingEvents();
+        return Frame->PacketIsOpen();
+    }
+    template <typename T> QList<T *> Windows() const {
+        QList<T *> found;
+        for (TMdiChild *child : Frame->Children())
+            if (auto *w = qobject_cast<T *>(child))
+                found.append(w);
+        return found;
+    }
+    PacketState &Packet() { return Frame->Session()->State(); }
+    ~FrameEnv() {
+        Frame.reset();
+        State.reset();
+        qunsetenv("RAVLEN_HOME");
+    }
+
+    QTemporaryDir Home;
+    ScriptedPrompter Prompter;
+    std::unique_ptr<AppState> State;
+    std::unique_ptr<TMainFrame> Frame;
+};
+
 } // namespace
 
 class TestMsgListWindow : public QObject {
@@ -225,6 +277,7 @@ private Q_SLOTS:
     void menusFollowTheSelectionAndSearch();
     void activationInstallsTheListContext();
     void readSelectedLiveOnlyInTheListContext();
+    void inTheRealFrame();
     void closing_data();
     void closing();
     void windowPositionAndSizing();
@@ -948,6 +1001,70 @@ void TestMsgListWindow::readSelectedLiveOnlyInTheListContext() {
     QVERIFY(frame.Action(cm_MessageIndex)->isEnabled());
     frame.SetCommandContext(CommandContext::Frame);
     QVERIFY(!readSelected->isEnabled());
+}
+
+void TestMsgListWindow::inTheRealFrame() {
+    FrameEnv env;
+    QVERIFY(env.Open());
+    // The packet opens on its personal messages.
+    QCOMPARE(env.Windows<TReadWindow>().size(), 1);
+    TReadWindow *reader = env.Windows<TReadWindow>().first();
+    QCOMPARE(reader->ConfIndex(), env.Packet().PersonalIndex);
+    QAction *readSelected = env.Frame->Action(cm_ReadSelected);
+    QVERIFY(readSelected);
+
+    env.Frame->RunCommand(cm_MessageIndex);
+    DeliverPendingEvents();
+    QCOMPARE(env.Windows<TMsgListWindow>().size(), 1);
+    TMsgListWindow *list = env.Windows<TMsgListWindow>().first();
+    QCOMPARE(reader->LinkedList(), list);
+    QCOMPARE(env.Frame->ActiveChild(), list);
+    QVERIFY(readSelected->isEnabled());
+    QVERIFY(env.Frame->Action(cm_FindInList)->isEnabled());
+
+    // The list's keys come from its own table.
+    QApplication::setActiveWindow(env.Frame.get());
+    QVERIFY(QTest::qWaitForWindowActive(env.Frame.get()));
+    QTest::keyClick(list->Lines(), Qt::Key_Down);
+    DeliverPendingEvents();
+    QCOMPARE(list->SelectedRows(), QList<int>{1});
+    QCOMPARE(reader->Position(), 2);
+    QVERIFY(!env.Frame->Marks().IsRead(kOther, 21));
+    QTest::keyClick(list->Lines(), Qt::Key_Return);
+    DeliverPendingEvents();
+    QVERIFY(env.Frame->Marks().IsRead(kOther, 21));
+    QCOMPARE(env.Frame->ActiveChild(), reader);
+    QCOMPARE(reader->Position(), 2);
+
+    TConfListWindow *conferences = ShowConferenceList(*env.Frame);
+    QVERIFY(conferences);
+    DeliverPendingEvents();
+    QCOMPARE(env.Frame->ActiveChild(), conferences);
+    QVERIFY(!readSelected->isEnabled());
+    env.Frame->MdiArea()->setActiveSubWindow(Sub(list));
+    DeliverPendingEvents();
+    QVERIFY(readSelected->isEnabled());
+
+    list->Lines()->selectAll();
+    env.Frame->RunCommand(cm_ReadSelected);
+    DeliverPendingEvents();
+    const QList<TReadWindow *> readers = env.Windows<TReadWindow>();
+    QCOMPARE(readers.size(), 2);
+    TReadWindow *tagged = readers.last();
+    QCOMPARE(tagged->ConfIndex(), env.Packet().TaggedIndex);
+    QCOMPARE(tagged->List()->Count(), 2);
+    QCOMPARE(env.Packet().Table.Find(env.Packet().TaggedIndex)->Count, 2);
+
+    // Closing the packet with the reader and its list open leaves nothing behind.
+    QPointer<TMsgListWindow> gone = list;
+    env.Frame->RunCommand(cm_ClosePacket);
+    DeliverPendingEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!env.Frame->PacketIsOpen());
+    QVERIFY(!gone);
+    QVERIFY(env.Windows<TReadWindow>().isEmpty());
+    QVERIFY(!readSelected->isEnabled());
+    QCOMPARE(env.Prompter.Unexpected(), 0);
 }
 
 void TestMsgListWindow::closing_data() {
