@@ -64,6 +64,8 @@ TMsgListWindow::TMsgListWindow(FrameServices &frame, PacketState &packet, TMdiCh
              return List && row >= 0 && row < List->Count() ? List->At(row).Block : qint32(-1);
          }});
     LineList->installEventFilter(this);
+    // Focus given to the window goes to its lines.
+    setFocusProxy(LineList);
     connect(LineList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (Quiet == 0 && current.isValid())
@@ -232,6 +234,10 @@ void TMsgListWindow::SetUp(QMdiSubWindow *sub) {
 
 void TMsgListWindow::resizeEvent(QResizeEvent *event) {
     TMdiChild::resizeEvent(event);
+    LayOut();
+}
+
+void TMsgListWindow::LayOut() {
     TitleText->setGeometry(kTitlesX, 0, qMax(0, width() - kTitlesX), kTitlesHeight);
     const int frame = 2 * LineList->frameWidth();
     const int room = qMax(0, height() - kLinesTop);
@@ -242,8 +248,8 @@ void TMsgListWindow::resizeEvent(QResizeEvent *event) {
 
 void TMsgListWindow::FontsChanged() {
     ApplyFont();
-    LineList->Model()->Refresh();
-    resizeEvent(nullptr);
+    Fill(List, true);
+    LayOut();
     update();
 }
 

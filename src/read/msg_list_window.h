@@ -80,6 +80,7 @@ private:
     AppState &App() const;
     void SetCaption(bool afterChange);
     void ApplyFont();
+    void LayOut();
     void Fill(std::shared_ptr<MessageList> list, bool keepSelection);
     void SelectQuietly(int row);
     void SelectAndShow(int row);

@@ -1145,6 +1145,14 @@ void TestMsgListWindow::windowPositionAndSizing() {
     QVERIFY(lines.bottom() < list->height());
     QVERIFY(list->height() - lines.bottom() <= list->Lines()->ItemHeight() + 1);
 
+    // A new list font: lines of its height + 1, the selection kept.
+    list->Lines()->selectionModel()->select(list->Lines()->Model()->index(3), QItemSelectionModel::Select);
+    e.Env.App.Run.DisplayFonts[kMsgListFontSlot].lfHeight = -20;
+    list->FontsChanged();
+    QCOMPARE(list->Lines()->ItemHeight(), 21);
+    QCOMPARE((list->Lines()->height() - 2 * list->Lines()->frameWidth()) % 21, 0);
+    QCOMPARE(list->SelectedRows(), (QList<int>{0, 3}));
+
     ListEnv m;
     m.Cfg().UseWindowPos = true;
     m.Env.App.Data.MsgListRect = Rect16{};
