@@ -5,10 +5,13 @@
 #include "packet/conf_table.h"
 #include "packet/control_dat.h"
 #include "packet/ndx_record.h"
+#include "output/header_block.h"
+#include "output/print_job.h"
 #include "platform/code_page.h"
 #include "platform/file_lookup.h"
 #include "platform/help.h"
 #include "platform/log_font_qfont.h"
+#include "platform/paths.h"
 #include "platform/private_message.h"
 #include "platform/prompt.h"
 #include "read/color_read_wnd.h"
@@ -659,6 +662,53 @@ void TReadWindow::Activated() {
     app.Run.CurrentMessage.Attachment = AttachmentPath;
 }
 
+QStringList TReadWindow::PrintHeading() const {
+    HeaderBlockFields fields;
+    fields.Header = Head;
+    fields.Reply = Replies;
+    for (const ConfEntry &c : Packet.Table.All())
+        if (c.Number == Head.Conference) {
+            fields.ConfName = c.Name;
+            break;
+        }
+    if (!Empty && Pos >= 1 && Pos <= Messages->Count())
+        fields.Read = IsEntryRead(Frame.Marks(), Messages->At(Pos - 1));
+    QStringList lines;
+    for (const QByteArray &line : HeaderBlock(fields, HeaderBlockForm::Printed))
+        lines << Shown(line);
+    return lines;
+}
+
+void TReadWindow::PrintMessage() {
+    LoadPlain();
+    const AppState &app = App();
+    const std::optional<EditorRange> selection = Plain->SelectedRange();
+    {
+        TPrintJob job(Frame.FrameWidget(), app.Run.BbsName, ResolveIniName(app.Run.IniFile));
+        job.SetPdfStartDir(app.Cfg.ExportToDir);
+        int first = 1;
+        int last = Plain->LineCount();
+        if (job.PrintDialog(QStringLiteral("Ravlen"), first, last, selection.has_value())) {
+            if (first == 0 && last == 0 && selection) {
+                first = selection->StartLine;
+                // An end at column 1 of a line selects nothing of that line.
+                last = selection->EndColumn == 1 && selection->EndLine > selection->StartLine
+                           ? selection->EndLine - 1
+                           : selection->EndLine;
+            }
+            for (const QString &line : PrintHeading())
+                job.PrintLine(line);
+            for (int i = first; i <= last; ++i)
+                job.PrintLine(Plain->Line(i).value_or(QString()));
+            job.EndPrint();
+        }
+    }
+    if (PlainShown())
+        Plain->setFocus();
+    else
+        Colour->setFocus();
+}
+
 void TReadWindow::FontsChanged() {
     ApplyFonts();
     LayOut();
@@ -673,6 +723,9 @@ bool TReadWindow::HandleCommand(int id) {
     switch (id) {
     case cm_MessageIndex:
         OpenMessageIndex();
+        return true;
+    case cm_PrintMessage:
+        PrintMessage();
         return true;
     case cm_FirstMessage:
         MoveTo(1);

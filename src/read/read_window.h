@@ -128,6 +128,10 @@ private:
     void CheckSortMenu();
     QMenu *BuildMenu(const QList<int> &ids);
 
+    // Printing: the six heading lines, then the plain text or its selected lines.
+    void PrintMessage();
+    QStringList PrintHeading() const;
+
     // The linked quick message list.
     void OpenMessageIndex();
     void TellLinkedList();

@@ -108,6 +108,7 @@ QStringList AllTableNames() {
 
 // The commands the frame handles now; every other command waits for its window.
 const QSet<int> kBuiltNow = {
+    cm_PrintMessage,
     cm_OpenPacket,        cm_ClosePacket,      cm_SaveReplies,  cm_NoAction,       cm_ToggleInsert,
     cm_ConferenceList,    cm_ChooseReaderFont, cm_FontsChanged, cm_HelpTopic,      cm_HelpOnHelp,
     cm_HelpIndex,         cm_HelpSearch,       cm_About,        cm_ArrangeIcons,   cm_TileChildren,
