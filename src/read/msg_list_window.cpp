@@ -20,6 +20,7 @@
 #include "res/resources.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -337,6 +338,18 @@ void TMsgListWindow::ReadSelected() {
     Frame.PostToFrame(pm_OpenReader, Packet.TaggedIndex, 0);
 }
 
+void TMsgListWindow::PrintSelected() {
+    if (!Reader || !List)
+        return;
+    const QList<int> rows = SelectedRows();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Each message prints itself, whatever the reader shows; Cancel in one dialog ends the run.
+    for (qsizetype i = 0; i < rows.size() && i < kMaxTaggedMessages; ++i)
+        if (!SendPrivateMessage(Reader, pm_PrintBlock, 0, List->At(rows[i]).Block))
+            break;
+    QApplication::restoreOverrideCursor();
+}
+
 void TMsgListWindow::CheckMenu() {
     const int mode = List ? List->SortMode() : App().Cfg.SortOrder;
     const struct {
@@ -444,6 +457,9 @@ bool TMsgListWindow::HandleCommand(int id) {
         return true;
     case cm_ReadSelected:
         ReadSelected();
+        return true;
+    case cm_PrintMessage:
+        PrintSelected();
         return true;
     case cm_UpdateMenuChecks:
         CheckMenu();

@@ -92,6 +92,7 @@ private:
     void MovePrevious();
     void PageDown();
     void ReadSelected();
+    void PrintSelected();
     void CheckMenu();
     void PassToReader(int id);
     void ShowBlockFromReader(qint32 block);
