@@ -2,6 +2,9 @@
 #include "output/print_job.h"
 #include "packet/conf_table.h"
 #include "platform/ini_file.h"
+#include "read/find_list_model.h"
+#include "read/msg_list_window.h"
+#include "read/owner_draw_list.h"
 #include "read/read_window.h"
 #include "res/command_ids.h"
 #include "res/resource_ui.h"
@@ -102,6 +105,23 @@ QByteArray NumberedLines(int count) {
     return text;
 }
 
+PacketFixture ThreeMessages() {
+    PacketFixture f;
+    f.SetBbs("Print Fixture BBS", "PRINTFIX").SetUser("TEST USER");
+    f.AddConference(kGeneral, "General");
+    const QList<QByteArray> names = {"Alpha", "Bravo", "Charlie"};
+    for (int i = 0; i < names.size(); ++i)
+        f.AddMessage({.Conference = kGeneral,
+                      .Number = 31 + i,
+                      .To = "ALL",
+                      .From = "CAROL",
+                      .Subject = names[i] + " subject",
+                      .Date = "01-02-25",
+                      .Time = "10:20",
+                      .Text = names[i] + " body text\r\n"});
+    return f;
+}
+
 PacketFixture OneMessage(const QByteArray &text, const QByteArray &subject = "Printing") {
     PacketFixture f;
     f.SetBbs("Print Fixture BBS", "PRINTFIX").SetUser("TEST USER");
@@ -151,8 +171,9 @@ public:
         Env.Ui.Packets << copy;
         return Start();
     }
-    TReadWindow *Reader(quint16 number) {
-        auto *reader = new TReadWindow(*Frame, Env.Session->State(), Env.Session->State().Table.IndexOf(number), 1);
+    TReadWindow *Reader(quint16 number, qint32 position = 1) {
+        auto *reader = new TReadWindow(*Frame, Env.Session->State(),
+                                       Env.Session->State().Table.IndexOf(number), position);
         reader->SetUp(Frame->AddChild(reader));
         return reader;
     }
@@ -215,12 +236,15 @@ private Q_SLOTS:
         const QString text = PdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("File: Ravlen Demo BBS")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Page: 1")));
-        QVERIFY(QRegularExpression(QStringLiteral("\\d\\d/\\d\\d/\\d{4} @ \\d\\d:\\d\\d:\\d\\d[ap]m")).match(text).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("\\d\\d/\\d\\d/\\d{4} @ \\d\\d:\\d\\d:\\d\\d[ap]m"))
+                    .match(text)
+                    .hasMatch());
         QVERIFY(text.contains(QString(72, u'-')));
-        for (const QString &s : {QStringLiteral("Msg # 1"), QStringLiteral("To: All"),
-                                 QStringLiteral("Conf: (1)"), QStringLiteral("From: Ravlen Sysop"),
-                                 QStringLiteral("Stat: Public"), QStringLiteral("Subj: Welcome to the demo BBS"),
-                                 QStringLiteral("Read: Yes"), QStringLiteral("Hello everybody, and welcome!")})
+        for (const QString &s :
+             {QStringLiteral("Msg # 1"), QStringLiteral("To: All"), QStringLiteral("Conf: (1)"),
+              QStringLiteral("From: Ravlen Sysop"), QStringLiteral("Stat: Public"),
+              QStringLiteral("Subj: Welcome to the demo BBS"), QStringLiteral("Read: Yes"),
+              QStringLiteral("Hello everybody, and welcome!")})
             QVERIFY2(text.contains(s), qPrintable(s + QStringLiteral(" not in:\n") + text));
         // The heading comes before the message's first line.
         QVERIFY(text.indexOf(QStringLiteral("Subj:")) < text.indexOf(QStringLiteral("Hello everybody")));
@@ -263,7 +287,9 @@ private Q_SLOTS:
         const int perPage = Predicted(p.Ini(), 300).LinesPerPage;
         QCOMPARE(offered, QString::number(Predicted(p.Ini(), 300).PageCount));
         const QString text = PdfText(pdf);
-        auto has = [&](int line) { return text.contains(QStringLiteral("Line %1").arg(line, 3, 10, QLatin1Char('0'))); };
+        auto has = [&](int line) {
+            return text.contains(QStringLiteral("Line %1").arg(line, 3, 10, QLatin1Char('0')));
+        };
         QVERIFY(!has(perPage));
         QVERIFY(has(perPage + 1));
         QVERIFY(has(3 * perPage));
@@ -275,9 +301,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
         QTest::addColumn<QString>("message");
-        QTest::newRow("first not a number") << "x" << "1" << "The minimum page count is wrong!";
-        QTest::newRow("last before first") << "2" << "1" << "The maximum page count is wrong!";
-        QTest::newRow("last above the count") << "1" << "999" << "The maximum page count is wrong!";
+        QTest::newRow("first not a number") << "x"
+                                            << "1"
+                                            << "The minimum page count is wrong!";
+        QTest::newRow("last before first") << "2"
+                                           << "1"
+                                           << "The maximum page count is wrong!";
+        QTest::newRow("last above the count") << "1"
+                                              << "999"
+                                              << "The maximum page count is wrong!";
     }
     void pageRangeErrorsKeepTheDialogOpen() {
         QFETCH(QString, first);
@@ -309,7 +341,8 @@ private Q_SLOTS:
     void emptyHeadersPrintNoHeaderLines() {
         PrintEnv p;
         for (const char *key : {"Header1Left", "Header1Right", "Header2Left", "Header2Right"})
-            QVERIFY(IniFile::WriteString(p.Ini(), QStringLiteral("PageSetup"), QLatin1String(key), QString()));
+            QVERIFY(
+                IniFile::WriteString(p.Ini(), QStringLiteral("PageSetup"), QLatin1String(key), QString()));
         PacketFixture f = OneMessage(NumberedLines(300));
         QVERIFY(p.Open(f));
         TReadWindow *reader = p.Reader(kGeneral);
@@ -398,9 +431,12 @@ private Q_SLOTS:
         QCOMPARE(driver.Seen, 1);
         const IniFile ini(p.Ini());
         const QString none = QStringLiteral("<missing>");
-        QCOMPARE(ini.value(QStringLiteral("PageSetup"), QStringLiteral("Header1Left"), none), QStringLiteral("File: %f"));
-        QCOMPARE(ini.value(QStringLiteral("PageSetup"), QStringLiteral("lfFaceName"), none), QStringLiteral("Courier New"));
-        QCOMPARE(ini.value(QStringLiteral("PageSetup"), QStringLiteral("Device"), none), QStringLiteral("PDF file"));
+        QCOMPARE(ini.value(QStringLiteral("PageSetup"), QStringLiteral("Header1Left"), none),
+                 QStringLiteral("File: %f"));
+        QCOMPARE(ini.value(QStringLiteral("PageSetup"), QStringLiteral("lfFaceName"), none),
+                 QStringLiteral("Courier New"));
+        QCOMPARE(ini.value(QStringLiteral("PageSetup"), QStringLiteral("Device"), none),
+                 QStringLiteral("PDF file"));
         QVERIFY(p.Env.Prompter.Boxes().empty());
     }
 
@@ -429,8 +465,10 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("Left 1")), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("File:")));
         const IniFile ini(p.Ini());
-        QCOMPARE(ini.value(QStringLiteral("PageSetup"), QStringLiteral("Header1Left"), QString()), QStringLiteral("Left %p"));
-        QCOMPARE(ini.value(QStringLiteral("PageSetup"), QStringLiteral("LeftMargin"), QString()), QStringLiteral("0"));
+        QCOMPARE(ini.value(QStringLiteral("PageSetup"), QStringLiteral("Header1Left"), QString()),
+                 QStringLiteral("Left %p"));
+        QCOMPARE(ini.value(QStringLiteral("PageSetup"), QStringLiteral("LeftMargin"), QString()),
+                 QStringLiteral("0"));
     }
 
     void unwritablePdfCannotStart() {
@@ -497,7 +535,8 @@ private Q_SLOTS:
         QVERIFY(frameBlocked);
         QCOMPARE(p.Env.Prompter.Boxes().size(), size_t(1));
         QCOMPARE(p.Env.Prompter.Boxes()[0].caption, QStringLiteral("Application Termination"));
-        QCOMPARE(p.Env.Prompter.Boxes()[0].text, QStringLiteral("The application has terminated the print job"));
+        QCOMPARE(p.Env.Prompter.Boxes()[0].text,
+                 QStringLiteral("The application has terminated the print job"));
         QVERIFY(!QFile::exists(pdf));
     }
 
@@ -546,6 +585,93 @@ private Q_SLOTS:
                  QStringLiteral("PDF file"));
     }
 
+    void quickListPrintsEachSelectedMessage_data() {
+        QTest::addColumn<int>("cancelAt");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("all three") << 0 << QStringList{"Alpha", "Bravo", "Charlie"};
+        QTest::newRow("cancel in the second dialog") << 2 << QStringList{"Alpha"};
+    }
+    void quickListPrintsEachSelectedMessage() {
+        QFETCH(int, cancelAt);
+        QFETCH(QStringList, printed);
+        PrintEnv p;
+        p.Env.App.Cfg.MsgWindowFollowsQML = false;
+        PacketFixture f = ThreeMessages();
+        QVERIFY(p.Open(f));
+        // The reader shows the last message; the list prints the others all the same.
+        TReadWindow *reader = p.Reader(kGeneral, 3);
+        QVERIFY(reader->HandleCommand(cm_MessageIndex));
+        QCoreApplication::processEvents();
+        TMsgListWindow *list = reader->LinkedList();
+        QVERIFY(list);
+        for (int row = 0; row < 3; ++row)
+            list->Lines()->selectionModel()->select(list->Lines()->Model()->index(row),
+                                                    QItemSelectionModel::Select);
+        QCOMPARE(list->SelectedRows(), (QList<int>{0, 1, 2}));
+        const int displays = reader->Displays();
+
+        int jobs = 0;
+        SetPdfFileChooser([&](QWidget *, const QString &) {
+            return p.Env.Temp.filePath(QStringLiteral("job%1.pdf").arg(jobs));
+        });
+        ModalDriver driver(QStringLiteral("PrintGo"), [&](QDialog *dlg) {
+            ++jobs;
+            Press(dlg, jobs == cancelAt ? 2 : 1);
+        });
+        driver.Again = true;
+        QVERIFY(list->HandleCommand(cm_PrintMessage));
+        QCOMPARE(driver.Seen, cancelAt ? cancelAt : 3);
+
+        const QStringList all = {"Alpha", "Bravo", "Charlie"};
+        for (int job = 1; job <= 3; ++job) {
+            const QString pdf = p.Env.Temp.filePath(QStringLiteral("job%1.pdf").arg(job));
+            QCOMPARE(QFile::exists(pdf), job <= printed.size());
+            if (job > printed.size())
+                continue;
+            const QString text = PdfText(pdf);
+            for (const QString &name : all) {
+                const bool own = name == printed[job - 1];
+                QCOMPARE(text.contains(name + QStringLiteral(" body text")), own);
+                QCOMPARE(text.contains(QStringLiteral("Subj: ") + name + QStringLiteral(" subject")), own);
+            }
+        }
+        // Nothing was shown for it, and the list kept its selection.
+        QCOMPARE(reader->Displays(), displays);
+        QCOMPARE(reader->Position(), 3);
+        QCOMPARE(list->SelectedRows(), (QList<int>{0, 1, 2}));
+        QVERIFY(p.Env.Prompter.Boxes().empty());
+    }
+
+    void quickListPrintEqualsReaderPrint() {
+        PrintEnv p;
+        p.Env.App.Cfg.WrapText = true;
+        p.Env.App.Cfg.EditorRightMargin = 40;
+        p.Env.App.Cfg.MsgWindowFollowsQML = false;
+        QVERIFY(IniFile::WriteString(p.Ini(), QStringLiteral("PageSetup"), QStringLiteral("Header2Right"),
+                                     QString()));
+        QByteArray longLine;
+        for (int i = 0; i < 30; ++i)
+            longLine += "word" + QByteArray::number(i) + " ";
+        PacketFixture f = OneMessage("Start\r\n" + longLine + "\r\nEnd\r\n");
+        QVERIFY(p.Open(f));
+        TReadWindow *reader = p.Reader(kGeneral);
+        const QString fromReader = p.Pdf(QStringLiteral("reader.pdf"));
+        QCOMPARE(p.Print(reader), 1);
+        QVERIFY2(reader->PlainView()->LineCount() > 4, "the long line was not wrapped");
+
+        QVERIFY(reader->HandleCommand(cm_MessageIndex));
+        QCoreApplication::processEvents();
+        TMsgListWindow *list = reader->LinkedList();
+        QVERIFY(list);
+        const QString fromList = p.Pdf(QStringLiteral("list.pdf"));
+        ModalDriver driver(QStringLiteral("PrintGo"), [](QDialog *dlg) { Press(dlg, 1); });
+        QVERIFY(list->HandleCommand(cm_PrintMessage));
+        QCOMPARE(driver.Seen, 1);
+        const QString a = PdfText(fromReader);
+        QVERIFY(a.contains(QStringLiteral("word29")));
+        QCOMPARE(PdfText(fromList), a);
+    }
+
     void pageSetupScreenshot() {
         PrintEnv p;
         QMainWindow frame;
@@ -573,7 +699,8 @@ private Q_SLOTS:
         { TPrintJob job(nullptr, QStringLiteral("N/A"), ini); }
         QCOMPARE(p.Env.Prompter.Boxes().size(), size_t(1));
         QCOMPARE(p.Env.Prompter.Boxes()[0].caption, QStringLiteral("Error"));
-        QCOMPARE(p.Env.Prompter.Boxes()[0].text, QStringLiteral("The page setup could not be written to ") + ini + ".");
+        QCOMPARE(p.Env.Prompter.Boxes()[0].text,
+                 QStringLiteral("The page setup could not be written to ") + ini + ".");
     }
 };
 
