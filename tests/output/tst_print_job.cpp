@@ -1,22 +1,30 @@
+#include "app/main_frame.h"
 #include "app/settings.h"
 #include "output/print_job.h"
 #include "packet/conf_table.h"
 #include "platform/ini_file.h"
+#include "platform/private_message.h"
+#include "read/color_read_wnd.h"
 #include "read/find_list_model.h"
 #include "read/msg_list_window.h"
 #include "read/owner_draw_list.h"
 #include "read/read_window.h"
 #include "res/command_ids.h"
+#include "res/message_ids.h"
 #include "res/resource_ui.h"
 #include "res/toolbar_resources.h"
 #include "support/fake_frame_services.h"
+#include "support/frame_fixture.h"
 #include "support/packet_fixture.h"
+#include "support/scripted_prompter.h"
 #include "support/session_env.h"
+#include "support/test_files.h"
 #include "write/editor_control.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -538,6 +546,97 @@ private Q_SLOTS:
         QCOMPARE(p.Env.Prompter.Boxes()[0].text,
                  QStringLiteral("The application has terminated the print job"));
         QVERIFY(!QFile::exists(pdf));
+    }
+
+    void pdfGoneAtTheEndIsAPrinterError() {
+        PrintEnv p;
+        QMainWindow frame;
+        const QString pdf = p.Env.Temp.filePath(QStringLiteral("gone.pdf"));
+        p.Env.Prompter.Queue(PromptAnswer::Ok);
+        {
+            TPrintJob job(&frame, QStringLiteral("N/A"), p.Ini());
+            job.SetPdfFile(pdf);
+            QObject::connect(&job, &TLinePrinter::PageEjected, &job, [&] { QFile::remove(pdf); });
+            ModalDriver driver(QStringLiteral("PrintGo"), [](QDialog *dlg) { Press(dlg, 1); });
+            int first = 1, last = 300;
+            QVERIFY(job.PrintDialog(QStringLiteral("Ravlen"), first, last, false));
+            for (int i = 1; i <= last; ++i)
+                job.PrintLine(QStringLiteral("Line %1").arg(i));
+            job.EndPrint();
+            QVERIFY(job.Failed());
+            QVERIFY(!job.Printing());
+        }
+        QCOMPARE(p.Env.Prompter.Boxes().size(), size_t(1));
+        QCOMPARE(p.Env.Prompter.Boxes()[0].caption, QStringLiteral("General Error"));
+        QCOMPARE(p.Env.Prompter.Boxes()[0].text, QStringLiteral("An unidentified printer error has occured"));
+        QCOMPARE(p.Env.Prompter.Boxes()[0].icon, PromptIcon::Exclamation);
+    }
+
+    void ctrlPInTheFramePrintsTheReadersMessage() {
+        QTemporaryDir home;
+        const QByteArray h = home.path().toUtf8();
+        QVERIFY(PrepareFrameHome(home.path(), "1.42", true,
+                                 "ShowBBSWelcome=No\r\nConfirmationMessages=No\r\nQwkPath=" + h +
+                                     "\r\nRepPath=" + h + "\r\nWorkDir=" + h + "\r\n"));
+        qputenv("RAVLEN_HOME", h);
+        ScriptedPrompter prompter;
+        PrinterCatalog none{[] { return QList<PrinterEntry>{}; }, [] { return QString(); }};
+        SetPrinterCatalog(&none);
+        const QString pdf = home.filePath(QStringLiteral("frame.pdf"));
+        SetPdfFileChooser([&](QWidget *, const QString &) { return pdf; });
+        {
+            PacketFixture f = OneMessage(NumberedLines(3));
+            const QString dir = home.filePath(QStringLiteral("made"));
+            QVERIFY(f.Write(dir));
+            QStringList files;
+            for (const QString &file : QDir(dir).entryList(QDir::Files))
+                files << dir + QLatin1Char('/') + file;
+            const QString packet = home.filePath(QStringLiteral("PRINT.QWK"));
+            QVERIFY(ZipFiles(packet, files));
+            AppState state;
+            TMainFrame frame(state, QStringList{});
+            frame.CreateReader = CreateReadWindow;
+            frame.PacketChooser = [packet](const QString &) { return packet; };
+            frame.show();
+            ServeEventsUntil([&] { return frame.FirstPaintDone(); });
+            frame.RunCommand(cm_OpenPacket);
+            QVERIFY(frame.PacketIsOpen());
+            SendPrivateMessage(&frame, pm_OpenReader, frame.Session()->State().Table.IndexOf(kGeneral), 1);
+            DeliverPendingEvents();
+            TReadWindow *reader = nullptr;
+            for (TMdiChild *child : frame.Children())
+                if (auto *r = qobject_cast<TReadWindow *>(child))
+                    reader = r;
+            QVERIFY(reader);
+            QVERIFY(QTest::qWaitForWindowActive(&frame));
+            frame.ActivateChild(reader);
+            reader->ColourView()->setFocus();
+            QTRY_COMPARE(frame.CurrentContext(), CommandContext::Reader);
+            QVERIFY(frame.IsCommandEnabled(cm_PrintMessage));
+
+            bool cancelBoxLeft = false;
+            ModalDriver driver(QStringLiteral("PrintGo"), [&](QDialog *dlg) { Press(dlg, 1); });
+            QTest::keyClick(reader->ColourView(), Qt::Key_P, Qt::ControlModifier);
+            QCOMPARE(driver.Seen, 1);
+            for (QWidget *w : QApplication::topLevelWidgets())
+                cancelBoxLeft =
+                    cancelBoxLeft || (w->objectName() == QStringLiteral("PrintDlgBox") && w->isVisible());
+            QVERIFY(!cancelBoxLeft);
+            QVERIFY(frame.isEnabled());
+            QVERIFY(prompter.Boxes().empty());
+            const QString text = PdfText(pdf);
+            QVERIFY2(text.contains(QStringLiteral("File: Print Fixture BBS")), qPrintable(text));
+            QVERIFY(text.contains(QStringLiteral("Line 003")));
+            // The page setup went to the program's own INI file.
+            QCOMPARE(IniFile(home.filePath(QStringLiteral("RAVLEN.INI")))
+                         .value(QStringLiteral("PageSetup"), QStringLiteral("Device"), QString()),
+                     QStringLiteral("PDF file"));
+            frame.RunCommand(cm_ClosePacket);
+            DeliverPendingEvents();
+        }
+        SetPdfFileChooser({});
+        SetPrinterCatalog(nullptr);
+        qunsetenv("RAVLEN_HOME");
     }
 
     void printGoListsPrintersThenPdf() {
