@@ -2,6 +2,7 @@
 #include "app/settings.h"
 #include "output/print_job.h"
 #include "packet/conf_table.h"
+#include "platform/help.h"
 #include "platform/ini_file.h"
 #include "platform/private_message.h"
 #include "read/color_read_wnd.h"
@@ -72,6 +73,14 @@ private:
     QString Name;
     std::function<void(QDialog *)> Act;
     QTimer Poll;
+};
+
+class RecordingHelp : public HelpViewer {
+public:
+    RecordingHelp() { SetHelp(this); }
+    ~RecordingHelp() override { SetHelp(nullptr); }
+    void ShowContext(int context) override { Contexts << context; }
+    QList<int> Contexts;
 };
 
 template <class T> T *Control(QDialog *dlg, int id) {
@@ -647,6 +656,7 @@ private Q_SLOTS:
         };
         p.Catalog.DefaultPrinter = [] { return QStringLiteral("Inkjet"); };
         QMainWindow frame;
+        RecordingHelp help;
         QStringList items;
         QString chosen, caption, sample;
         int shown = 0;
@@ -665,6 +675,7 @@ private Q_SLOTS:
                 QCOMPARE(Control<QAbstractButton>(dlg, 1)->text(), QStringLiteral("&Print"));
                 QCOMPARE(Control<QAbstractButton>(dlg, 101)->text(), QStringLiteral("Page &Setup"));
                 QCOMPARE(Control<QAbstractButton>(dlg, 102)->text(), QStringLiteral("P&rinter Setup"));
+                Press(dlg, 998);
                 list->setCurrentIndex(list->count() - 1);
                 dlg->grab().save(QStringLiteral(RAVLEN_BIN_DIR "/../print_go.png"));
                 ++shown;
@@ -677,6 +688,7 @@ private Q_SLOTS:
         QCOMPARE(shown, 1);
         QCOMPARE(items, (QStringList{"Laser on Room 4", "Inkjet", "PDF file"}));
         QCOMPARE(chosen, QStringLiteral("Inkjet"));
+        QCOMPARE(help.Contexts, QList<int>{1148});
         QCOMPARE(caption, QStringLiteral("Print"));
         QCOMPARE(sample, QStringLiteral("Courier New"));
         // The choice is the program's own default from now on.
