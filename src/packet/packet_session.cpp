@@ -604,8 +604,11 @@ void PacketSession::Impl::OpenFirstWindow() {
     const int index = Packet.Table.IndexOf(Packet.LastReadConf);
     Packet.Table.Select(index);
     const quint16 number = Packet.Table.CurEntry.Number;
-    if (number != kRepliesConference && number != kSearchConference)
+    if (number != kRepliesConference && number != kSearchConference) {
+        Packet.OpeningReader = true;
         Ui.OpenReader(index, Packet.LastReadPos);
+        Packet.OpeningReader = false;
+    }
 }
 
 bool PacketSession::Impl::OpenUnpacked() {
