@@ -35,6 +35,7 @@ void AnsiScreen::Reset() {
     Params.fill(0);
     QuotedText.clear();
     Count = 1;
+    ParamsFull = false;
     Rows = 1;
     CurRow = CurCol = 1;
     SavedRow = SavedCol = 1;
@@ -123,6 +124,7 @@ void AnsiScreen::Feed(char c) {
         if (c == '[') {
             Params.fill(0);
             Count = 1;
+            ParamsFull = false;
             QuotedText.clear();
             Parser = kBracket;
         } else {
@@ -139,8 +141,10 @@ void AnsiScreen::Feed(char c) {
         return;
     case kNumber:
         if (IsDigit(c)) {
-            int &value = Params[size_t(Count - 1)];
-            value = std::min(value * 10 + (c - '0'), kMaxParamValue);
+            if (!ParamsFull) {
+                int &value = Params[size_t(Count - 1)];
+                value = std::min(value * 10 + (c - '0'), kMaxParamValue);
+            }
         } else if (c == ';') {
             NextParam();
             Parser = kAfterQuote;
@@ -160,7 +164,8 @@ void AnsiScreen::Feed(char c) {
         } else if (Parser == kBracket && (c == 'M' || c == 'N')) {
             Parser = kMusic;
         } else if (IsDigit(c)) {
-            Params[size_t(Count - 1)] = c - '0';
+            if (!ParamsFull)
+                Params[size_t(Count - 1)] = c - '0';
             Parser = kNumber;
         } else if (c == ';') {
             NextParam();
@@ -176,8 +181,11 @@ void AnsiScreen::Feed(char c) {
 }
 
 void AnsiScreen::NextParam() {
+    // Parameters past the last one kept are read and dropped.
     if (Count < kMaxParams)
         ++Count;
+    else
+        ParamsFull = true;
 }
 
 void AnsiScreen::LineFeed() {

@@ -96,6 +96,7 @@ private:
     int Colour = 0; // 0 reset, 1 to 7 for the codes 31 to 37
     char QuoteChar = 0;
     State Parser = kText;
+    bool ParamsFull = false;
     bool IsBold = false;
     bool AtEof = false;
     bool PastEnd = false; // a line feed left the last row: text is cut until the cursor moves back
