@@ -147,7 +147,12 @@ bool StripAnsiCodes(const QString &source, const QString &destination, QString *
     QByteArray pending; // the part of a line read so far
     bool ended = false;
     auto writeLine = [&out](QByteArrayView line) {
-        const QByteArray text = OemToUnicode(StripLine(line), false).toUtf8();
+        qsizetype end = line.size();
+        if (end > 0 && line[end - 1] == '\n')
+            --end;
+        if (end > 0 && line[end - 1] == '\r')
+            --end;
+        const QByteArray text = OemToUnicode(StripLine(line.first(end)).append(line.sliced(end)), false).toUtf8();
         return out.write(text) == text.size();
     };
     while (!ended && !in.atEnd()) {
@@ -175,11 +180,12 @@ bool StripAnsiCodes(const QString &source, const QString &destination, QString *
     return true;
 }
 
-QString FreeTextFileName(const QString &dir) {
-    const int first = int(QRandomGenerator::global()->bounded(kTextNames));
+QString FreeTextFileName(const QString &dir, int start) {
+    const int first = start >= 0 ? start % kTextNames : int(QRandomGenerator::global()->bounded(kTextNames));
+    const NoCaseDir names(dir);
     for (int step = 0; step < kTextNames; ++step) {
         const QString name = QString::number((first + step) % kTextNames) + QStringLiteral(".TXT");
-        if (FindFileNoCase(dir, name).isEmpty() && !QFileInfo::exists(dir + QLatin1Char('/') + name))
+        if (names.Spellings(name).isEmpty())
             return name;
     }
     return {};

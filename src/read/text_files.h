@@ -36,9 +36,9 @@ bool IsRegularFile(const QString &path);
 // false, error saying why, and no destination file is left behind.
 bool StripAnsiCodes(const QString &source, const QString &destination, QString *error = nullptr);
 
-// A name n + ".TXT" (n from 0 to 65534, starting at random) that no file in dir has, ignoring
-// case; empty when every one is taken.
-QString FreeTextFileName(const QString &dir);
+// A name n + ".TXT" (n from 0 to 65534, trying from start on, or from a random n when start is
+// negative) that no entry of dir has, ignoring case; empty when every one is taken.
+QString FreeTextFileName(const QString &dir, int start = -1);
 
 // Writes a whole file through a new file renamed over the old one; the reason when it fails.
 QString WriteWholeFile(const QString &path, const QByteArray &data);
