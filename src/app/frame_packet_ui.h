@@ -45,6 +45,7 @@ public:
         return ::AutoRenamePacket(Frame.State().ProgramDir, packetPath);
     }
     void OpenConferenceList() override { Frame.RunCommand(cm_ConferenceList); }
+    void ShowWelcome() override { Frame.RunCommand(cm_ShowWelcome); }
     // A conference the open packet's table does not hold gets no reader.
     void OpenReader(int confIndex, qint32 position, const QStringList &highlight = {}) override {
         PacketState *packet = Frame.OpenPacket();

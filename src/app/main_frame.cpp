@@ -12,6 +12,7 @@
 #include "packet/conf_table.h"
 #include "packet/packet_options_dialog.h"
 #include "packet/packet_session.h"
+#include "read/ansi_window.h"
 #include "platform/help.h"
 #include "platform/log_font_qfont.h"
 #include "platform/private_message.h"
@@ -355,6 +356,15 @@ void TMainFrame::RunCommand(int id) {
             ShowConferenceList(*this);
         return;
     case 107:
+        return;
+    case cm_ShowNewFiles:
+    case cm_ShowBulletins:
+    case cm_ShowNews:
+    case cm_ShowSessionLog:
+    case cm_ShowWelcome:
+    case cm_ShowGoodbye:
+    case cm_BbsInfo:
+        RunTextFileCommand(*this, id);
         return;
     case cm_ToggleInsert:
         App.Run.InsertMode = App.Run.InsertMode ? 0 : 1;

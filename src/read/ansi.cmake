@@ -4,4 +4,5 @@ list(APPEND RAVLEN_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text_files.cpp
 )
 list(APPEND RAVLEN_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ansi_window.cpp
 )

@@ -114,7 +114,15 @@ const QSet<int> kBuiltNow = {
     cm_CascadeChildren,   cm_CloseAll,         cm_Exit,         cm_ExitKeepPacket, cm_ToggleWindowPositions,
     cm_SortByNumber,      cm_SortByThread,     cm_SortByFrom,   cm_SortByTo,       cm_UpdateMenuChecks,
     cm_AddConference,     cm_DropConference,   cm_ListDown,     cm_ContextHelp,    cm_FindConference,
-    cm_FindNextConference, cm_PacketOptions};
+    cm_FindNextConference, cm_PacketOptions,
+    // packet text files, BBS information and the ANSI viewer
+    cm_ShowNewFiles, cm_ShowBulletins, cm_ShowNews, cm_ShowSessionLog, cm_ShowWelcome, cm_ShowGoodbye, cm_BbsInfo,
+    cm_NextMessage, cm_PreviousMessage, cm_PageUp, cm_PageDown, cm_AnsiLineUp, cm_AnsiLineDown, cm_CloseViewer,
+    cm_ViewSessionLog, cm_ViewNewFiles, cm_ViewWelcome, cm_ViewGoodbye, cm_ViewNews, cm_ChooseBulletin};
+
+bool BuiltNow(int id) {
+    return kBuiltNow.contains(id) || (id >= cm_ShowBulletinFirst && id <= cm_ShowBulletinLast);
+}
 
 } // namespace
 
@@ -402,16 +410,16 @@ private Q_SLOTS:
 
     void notBuiltYetHoldsEverythingButTheFrameCommands() {
         for (int id : AllCommandIds())
-            QVERIFY2(Resources::NotBuiltYet(id) == !kBuiltNow.contains(id), qPrintable(QString::number(id)));
+            QVERIFY2(Resources::NotBuiltYet(id) == !BuiltNow(id), qPrintable(QString::number(id)));
     }
 
     void notBuiltYetExamples_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<bool>("notBuilt");
         QTest::newRow("enter message") << cm_EnterMessage << true;
-        QTest::newRow("next message") << cm_NextMessage << true;
-        QTest::newRow("first bulletin") << cm_ShowBulletinFirst << true;
-        QTest::newRow("last bulletin") << cm_ShowBulletinLast << true;
+        QTest::newRow("next message") << cm_NextMessage << false;
+        QTest::newRow("first bulletin") << cm_ShowBulletinFirst << false;
+        QTest::newRow("last bulletin") << cm_ShowBulletinLast << false;
         QTest::newRow("editing") << cm_EditClearAll << true;
         QTest::newRow("open packet") << cm_OpenPacket << false;
         QTest::newRow("sort by to") << cm_SortByTo << false;
