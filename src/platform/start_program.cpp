@@ -21,7 +21,8 @@ bool IsOwnViewer(const QString &word, const QString &programDir) {
 
 } // namespace
 
-StartCommand BuildViewerCommand(const QString &commandTemplate, const QString &path, const QString &programDir) {
+StartCommand BuildViewerCommand(const QString &commandTemplate, const QString &path,
+                                const QString &programDir) {
     StartCommand command;
     const QStringList words = QProcess::splitCommand(commandTemplate);
     if (words.isEmpty() || words.first().contains(QLatin1String("%1"))) {
@@ -79,7 +80,8 @@ void SetStarter(ProgramStarter *starter) {
     g_installed = starter;
 }
 
-bool StartViewer(const QString &commandTemplate, const QString &path, const QString &programDir, QString *error) {
+bool StartViewer(const QString &commandTemplate, const QString &path, const QString &programDir,
+                 QString *error) {
     const StartCommand command = BuildViewerCommand(commandTemplate, path, programDir);
     if (!command.Error.isEmpty()) {
         if (error)

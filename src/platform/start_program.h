@@ -15,7 +15,8 @@ struct StartCommand {
 // The template's words with the path as one more argument; a "%1" inside a word is replaced by the
 // path there instead. "RVLVIEW.EXE", bare or in the program directory, is the viewer that came
 // with the program: the desktop's handler.
-StartCommand BuildViewerCommand(const QString &commandTemplate, const QString &path, const QString &programDir);
+StartCommand BuildViewerCommand(const QString &commandTemplate, const QString &path,
+                                const QString &programDir);
 
 // Starts programs without waiting; tests install one that records what would have started.
 class ProgramStarter {

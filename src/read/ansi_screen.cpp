@@ -21,7 +21,9 @@ constexpr Rgb32 kPalette[] = {
     FromRgb(0xFF00FF), FromRgb(0x008080), FromRgb(0x00FFFF), FromRgb(0xC0C0C0), FromRgb(0xFFFFFF),
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 

@@ -148,6 +148,10 @@ TAnsiWindow::TAnsiWindow(FrameServices &frame, AnsiKind kind, TMdiChild *reader)
     ApplyFont();
 }
 
+QAbstractScrollArea *TAnsiWindow::View() const {
+    return Viewer;
+}
+
 AppState &TAnsiWindow::App() const {
     return Frame.State();
 }
@@ -415,7 +419,8 @@ void SetBulletinChooser(BulletinChooser chooser) {
 QString ChooseBulletinFile(QWidget *parent, const QString &workDir) {
     if (g_chooser)
         return g_chooser(parent, workDir);
-    return QFileDialog::getOpenFileName(parent, QString(), workDir, QStringLiteral("Bulletin Files (blt*.*)"));
+    return QFileDialog::getOpenFileName(parent, QString(), workDir,
+                                        QStringLiteral("Bulletin Files (blt*.*)"));
 }
 
 TAnsiWindow *OpenAnsiViewer(FrameServices &frame, AnsiKind kind, const QString &path, const QString &caption,

@@ -10,6 +10,7 @@
 #include <functional>
 
 class AppState;
+class QAbstractScrollArea;
 class FrameServices;
 class QMenu;
 class QMdiSubWindow;
@@ -47,7 +48,8 @@ public:
     // The first row and column in view, 1-based.
     int TopRow() const;
     int LeftColumn() const;
-    TAnsiView *View() const { return Viewer; }
+    // The scrolling area the screen is painted in.
+    QAbstractScrollArea *View() const;
 
     // The right-button menu's commands in order, 0 for the separator before the bulletins.
     QList<int> MenuCommands() const;

@@ -21,7 +21,9 @@ constexpr int kTextNames = 65535; // n.TXT for n from 0 to 65534
 constexpr qsizetype kMaxShown = 255;
 constexpr qint64 kCopyBlock = 32767;
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // One line without its escape sequences; a sequence with no letter runs to the end of the line.
 QByteArray StripLine(QByteArrayView line) {
@@ -47,7 +49,9 @@ QString Entry(const QStringList &textFiles, int index) {
     return OemToUnicode(textFiles.value(index).toLatin1(), false);
 }
 
-QString Shown(const QString &text) { return text.left(kMaxShown); }
+QString Shown(const QString &text) {
+    return text.left(kMaxShown);
+}
 
 } // namespace
 
@@ -152,7 +156,8 @@ bool StripAnsiCodes(const QString &source, const QString &destination, QString *
             --end;
         if (end > 0 && line[end - 1] == '\r')
             --end;
-        const QByteArray text = OemToUnicode(StripLine(line.first(end)).append(line.sliced(end)), false).toUtf8();
+        const QByteArray text =
+            OemToUnicode(StripLine(line.first(end)).append(line.sliced(end)), false).toUtf8();
         return out.write(text) == text.size();
     };
     while (!ended && !in.atEnd()) {
@@ -210,10 +215,9 @@ QStringList BbsInfoTexts(const RunState &run, const QStringList &textFiles) {
     auto pair = [&e](int first, int second) {
         return e(first) + QStringLiteral(" (") + e(second) + QStringLiteral(")");
     };
-    QStringList texts = {run.BbsName, run.BbsCity, run.BbsPhone, run.BbsSysop, e(4),
-                         e(6),        e(7),        e(8),         e(9),          e(10),
-                         pair(11, 12), e(13),      e(14),        pair(26, 25),  e(24),
-                         e(23),       e(22)};
+    QStringList texts = {run.BbsName, run.BbsCity,  run.BbsPhone, run.BbsSysop, e(4),         e(6),
+                         e(7),        e(8),         e(9),         e(10),        pair(11, 12), e(13),
+                         e(14),       pair(26, 25), e(24),        e(23),        e(22)};
     for (int entry = 15; entry <= 21; ++entry)
         texts << e(entry);
     for (QString &text : texts)

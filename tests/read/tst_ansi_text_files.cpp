@@ -24,7 +24,8 @@ void TestAnsiTextFiles::stripsEscapeSequences_data() {
     const QByteArray longLine = "\x1b[1;33m" + QByteArray(600, 'x') + "\x1b[0m";
     QTest::newRow("colour codes") << QByteArray("\x1b[1;33mHello\x1b[0m world\r\n")
                                   << QByteArray("Hello world\r\n");
-    QTest::newRow("600-byte line is whole") << longLine + "\r\nnext\r\n" << QByteArray(600, 'x') + "\r\nnext\r\n";
+    QTest::newRow("600-byte line is whole") << longLine + "\r\nnext\r\n"
+                                            << QByteArray(600, 'x') + "\r\nnext\r\n";
     QTest::newRow("escape with no letter runs to the line end")
         << QByteArray("keep\x1b[1;2;\r\nnext\x1b") << QByteArray("keep\r\nnext");
     QTest::newRow("line ends as they were") << QByteArray("a\nb\r\nc") << QByteArray("a\nb\r\nc");
@@ -133,9 +134,29 @@ void TestAnsiTextFiles::fillsTheBbsInformation() {
     table[26] = QString(300, 'z');
     const QStringList texts = BbsInfoTexts(run, table);
     QCOMPARE(texts.size(), kBbsInfoControls);
-    const QStringList expected = {"Fixture BBS", "Springfield", "555-0100", "Joe Sysop", "╔═ Box ═╗", "E6", "E7", "E8",
-                                  "E9", "E10", "http://example.org (10:00-22:00)", "E13", "E14",
-                                  QString(255, 'z'), "E24", "E23", "E22", "E15", "E16", "E17", "E18", "E19", "E20",
+    const QStringList expected = {"Fixture BBS",
+                                  "Springfield",
+                                  "555-0100",
+                                  "Joe Sysop",
+                                  "╔═ Box ═╗",
+                                  "E6",
+                                  "E7",
+                                  "E8",
+                                  "E9",
+                                  "E10",
+                                  "http://example.org (10:00-22:00)",
+                                  "E13",
+                                  "E14",
+                                  QString(255, 'z'),
+                                  "E24",
+                                  "E23",
+                                  "E22",
+                                  "E15",
+                                  "E16",
+                                  "E17",
+                                  "E18",
+                                  "E19",
+                                  "E20",
                                   "E21"};
     QCOMPARE(texts, expected);
     table[26] = "E26";
