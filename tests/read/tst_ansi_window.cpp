@@ -462,6 +462,9 @@ void TestAnsiWindow::bbsInformationShowsEveryEntry() {
         QWidget *dialog = QApplication::activeModalWidget();
         QVERIFY(dialog);
         caption = dialog->objectName();
+        // A picture for review when asked for.
+        if (const QByteArray shots = qgetenv("RAVLEN_TEST_SHOTS"); !shots.isEmpty())
+            dialog->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath("bbsinfo.png"));
         for (int id = 600; id <= 623; ++id) {
             auto *edit = FindControl<QLineEdit>(dialog, id);
             texts << (edit ? edit->text() : QStringLiteral("<none>"));
