@@ -458,9 +458,10 @@ BuiltMessageList BuildMessageList(const MessageSource &source, const ConfTable &
         const char *header = headers.Block(block);
         if (!header)
             continue;
-        // A block count that is no count means the record points at no header.
+        // A block count that is no count means the record points at no header; in MESSAGES.DAT a
+        // block of message text also lacks a header's date and time.
         const std::optional<qint32> count = Decimal(Field(header, H::kBlocksOffset, H::kBlocksSize));
-        if (!count || *count < 1)
+        if (!count || *count < 1 || (!replies && !HasIndexedHeaderShape(header)))
             continue;
         if (skip && skip(H::FromBytes(QByteArrayView(header, kBlockSize))))
             continue;

@@ -12,20 +12,19 @@ const QList<int> kNotBuiltYet = {
     106, 108, 109,                      // new packet, re-open replies, copy pointer file
     201,                                // reader: spare
     222,                                // attachment window: copy
-    501, 504, 505, 506, 507,            // reading, replying, search, export
+    504, 505, 506, 507,                 // replying, search, export
     508, 509, 510, 511,                 // conferences, ANSI view, attachments
-    517, 518, 519, 520, 521, 522, 523,  // taglines, quoting, stored replies, spelling, wrapping, import
-    525, 530, 531, 534, 535, 559,       // reader moves, export and edit, user texts
+    517, 518, 519, 521, 522, 523,       // taglines, quoting, stored replies, spelling, wrapping, import
+    525, 534, 535, 559,                 // reader moves, export and edit, user texts
     580, 581, 582, 583, 584,            // reply editor buttons
     598,                                // editor typing mode
     604, 606, 612, 613, 616,            // pick lists, user texts, dictionaries, settings
-    645, 654, 660, 680, 681, 682, 690,  // reader actions, quick message list open
-    701, 702, 703, 780, 796, 797,       // folders, character map, list find
+    645, 654, 660, 682,                 // reader actions
+    701, 702, 703, 780,                 // folders, character map
     1105, 1106,                         // folder backup and restore
     2454,                               // reader: jump between reply and original
-    5233, 5234, 5236, 5454, 5455,       // editor: wrap with quotes, select all, ROT13, undo, redo
-    7456,                               // quick message list: read selected
-    24320, 24321, 24322, 24323, 24324,  // editing the message text
+    5233, 5454, 5455,                   // editor: wrap with quotes, undo, redo
+    24320, 24322, 24323, 24324,         // editing the message text
 };
 // clang-format on
 

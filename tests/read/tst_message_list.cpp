@@ -117,8 +117,8 @@ PacketFixture SortFixture() {
                   .To = "ALICE",
                   .From = "zed",
                   .Subject = "Other",
-                  .Date = "garbage",
-                  .Time = "xx:yy"});
+                  .Date = "02-30-01", // shaped as a date, but no day of the calendar
+                  .Time = "24:00"});
     return f;
 }
 
@@ -444,18 +444,27 @@ void TestMessageList::buildLeavesOutBadIndexRecords_data() {
     QTest::newRow("just past the end") << 2;
     QTest::newRow("far past the end") << 3;
     QTest::newRow("a text block, not a header") << 4;
+    QTest::newRow("a text block with digits where a count would be") << 5;
 }
 
 void TestMessageList::buildLeavesOutBadIndexRecords() {
     QFETCH(int, where);
+    // Text whose bytes at the Blocks field's place read as a count.
+    QByteArray counted(QwkHeader::kBlocksOffset, 'x');
+    counted += "2     xxxxx";
     PacketFixture f;
     f.AddConference(1, "General");
-    f.AddMessage(
-        {.Conference = 1, .Number = 10, .To = "A", .From = "B", .Subject = "one", .Text = "text one"});
+    f.AddMessage({.Conference = 1,
+                  .Number = 10,
+                  .To = "A",
+                  .From = "B",
+                  .Subject = "one",
+                  .Text = where == 5 ? counted : QByteArray("text one")});
     f.AddMessage(
         {.Conference = 1, .Number = 11, .To = "A", .From = "B", .Subject = "two", .Text = "text two"});
     const QList<qint64> headers = f.HeaderBlocks();
-    const qint32 bad[] = {0, 1, qint32(f.BlockCount() + 1), 16000000, qint32(headers[0] + 1)};
+    const qint32 bad[] = {
+        0, 1, qint32(f.BlockCount() + 1), 16000000, qint32(headers[0] + 1), qint32(headers[0] + 1)};
     // The index lists the first message, the bad record, then the second message.
     f.MessageInNoIndex(1);
     f.AddIndexRecord(1, bad[where]);

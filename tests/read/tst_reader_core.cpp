@@ -55,20 +55,22 @@ struct WorkDir {
     QTemporaryDir Root;
     QString Work;
     QString Outside;
+    bool Ready = false;
 
     WorkDir() {
         Work = Root.filePath("Work");
         Outside = Root.filePath("outside.txt");
-        QDir().mkpath(Work + "/sub");
-        QDir().mkpath(Work + "/folder");
-        WriteAll(Outside, "not the packet's");
+        Ready = QDir().mkpath(Work + "/sub") && QDir().mkpath(Work + "/folder") &&
+                WriteAll(Outside, "not the packet's");
         for (const char *name : {"CONTROL.DAT", "MESSAGES.DAT", "door.id", "001.NDX", "PERSONAL.NDX",
                                  "65001.NDX", "FIXTURE.TMP", "FIXTURE.MSG", "ATTACHED.LST", "AttXRef.Dat",
-                                 "HEADERS.DAT", "SaveInfo.RVL", "photo.gif", "12345.ATT", "sub/inner.txt"})
-            WriteAll(Work + "/" + name, QByteArray("bytes of ") + name);
+                                 "HEADERS.DAT", "SaveInfo.RVL", "photo.gif", "12345.ATT", "sub/inner.txt",
+                                 // Names this file system allows but a packet's name may not be.
+                                 "C:photo.gif", "sub\\inner.txt", "ctl\x01.gif"})
+            Ready = WriteAll(Work + "/" + name, QByteArray("bytes of ") + name) && Ready;
         // The second reply carries 12345.ATT; the first has none.
-        WriteAll(Work + "/Attach.Rvl", "\r\n12345.ATT,notes.txt\r\n");
-        QFile::link(Outside, Work + "/link.txt");
+        Ready = WriteAll(Work + "/Attach.Rvl", "\r\n12345.ATT,notes.txt\r\n") &&
+                QFile::link(Outside, Work + "/link.txt") && Ready;
     }
     QString File(const QString &name) const { return Work + "/" + name; }
 };
@@ -351,7 +353,7 @@ void TestReaderCore::mayTakeIntoAttach_data() {
     QTest::newRow("into a subdirectory") << "sub/inner.txt" << false << "" << false;
     QTest::newRow("backslash") << "sub\\inner.txt" << false << "" << false;
     QTest::newRow("drive") << "C:photo.gif" << false << "" << false;
-    QTest::newRow("control character") << "photo.gif\n" << false << "" << false;
+    QTest::newRow("control character") << "ctl\x01.gif" << false << "" << false;
     QTest::newRow("dot dot") << ".." << false << "" << false;
     QTest::newRow("empty") << "" << false << "" << false;
     QTest::newRow("directory") << "folder" << false << "" << false;
@@ -374,6 +376,7 @@ void TestReaderCore::mayTakeIntoAttach() {
     QFETCH(QString, own);
     QFETCH(bool, allowed);
     WorkDir work;
+    QVERIFY(work.Ready);
     QCOMPARE(MayTakeIntoAttach(work.Work, "FIXTURE", name, copy, own), allowed);
 }
 
@@ -421,6 +424,7 @@ void TestReaderCore::takeAttachment() {
     QFETCH(QString, blocker);
     QFETCH(int, result);
     WorkDir work;
+    QVERIFY(work.Ready);
     if (!blocker.isEmpty())
         QVERIFY(WriteAll(work.File(blocker), "already here"));
     const QStringList before = FileTree(work.Root.path());
@@ -455,6 +459,7 @@ void TestReaderCore::takeAttachment() {
 
 void TestReaderCore::takeAttachmentAsksForTheMessage() {
     WorkDir work;
+    QVERIFY(work.Ready);
     QList<QPair<qint32, quint16>> asked;
     const AttachmentLookup lookup = [&](qint32 number, quint16 conference) -> std::optional<AttachmentNames> {
         asked.append({number, conference});
