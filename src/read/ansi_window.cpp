@@ -470,6 +470,19 @@ void ShowTextFile(FrameServices &frame, const QString &path, AnsiKind kind) {
         OpenAnsiViewer(frame, kind, path, path);
 }
 
+void ShowMessageAsAnsi(FrameServices &frame, TMdiChild *reader, const QByteArray &text) {
+    AppState &app = frame.State();
+    const QString path = PathNoCase(app.ProgramDir, QStringLiteral("TEMPFILE.TMP"));
+    if (const QString why = WriteWholeFile(path, text); !why.isEmpty()) {
+        ErrorBox(QStringLiteral("The file ") + path + QStringLiteral(" could not be written: ") + why);
+        return;
+    }
+    if (app.Cfg.StripAnsi)
+        RunOutsideViewer(frame, path);
+    else
+        OpenAnsiViewer(frame, AnsiKind::Message, path, QStringLiteral("Ansi Viewer"), reader);
+}
+
 namespace {
 
 void ShowBulletins(FrameServices &frame) {

@@ -105,6 +105,10 @@ void ShowTextFile(FrameServices &frame, const QString &path, AnsiKind kind);
 // The outside viewer on a file: the file itself with KeepAnsiCodes, else a stripped copy under a free
 // n.TXT name in the work directory. False after a box said why.
 bool RunOutsideViewer(FrameServices &frame, const QString &path);
+// A reader's message as ANSI art: the text (PC character-set bytes, CR LF lines) goes into
+// "TEMPFILE.TMP" in the program directory, then to a viewer "Ansi Viewer" of kind 7 tied to the
+// reader, or to the outside viewer. A file that cannot be written is reported and shows nothing.
+void ShowMessageAsAnsi(FrameServices &frame, TMdiChild *reader, const QByteArray &text);
 // Frame commands 401 to 407.
 void RunTextFileCommand(FrameServices &frame, int id);
 // The modal "BBSINFO" dialog over the frame.

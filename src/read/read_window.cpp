@@ -11,6 +11,7 @@
 #include "platform/log_font_qfont.h"
 #include "platform/private_message.h"
 #include "platform/prompt.h"
+#include "read/ansi_window.h"
 #include "read/color_read_wnd.h"
 #include "read/message_access.h"
 #include "read/message_list.h"
@@ -304,7 +305,7 @@ void TReadWindow::Display() {
     TakeMessageAttachment();
     QApplication::restoreOverrideCursor();
     if (app.Cfg.AutoANSI && Upper(FirstBlockStart.left(9)).trimmed() == "[ANSIART]")
-        Frame.RunCommand(cm_ViewAsAnsi);
+        ShowAsAnsi(true);
     PublishCurrentMessage(entry);
     if (app.Cfg.UseSound && Upper(app.Cfg.UserName.trimmed().toLatin1()) == Upper(TrimField(Head.To)))
         PlayEventSound(app, snd_PersonalMessage, Packet.OpeningReader);
@@ -510,6 +511,35 @@ void TReadWindow::ShowColour() {
     LayOut();
     if (hadFocus)
         Colour->setFocus();
+}
+
+QByteArray TReadWindow::AnsiText() const {
+    const AppState &app = App();
+    // Converted for display, the text has lost its box characters: the message's own bytes go instead.
+    if (!app.Cfg.DoTextConversions)
+        return Colour->GetAllText();
+    QByteArray text;
+    for (const QByteArray &line :
+         ReadMessageLines(MessageSource::Of(Packet, app.Run.WorkPath), Block, Replies, false))
+        text += line + "\r\n";
+    return text;
+}
+
+void TReadWindow::ShowAsAnsi(bool later) {
+    if (!later) {
+        ShowMessageAsAnsi(Frame, this, AnsiText());
+        return;
+    }
+    // This reader's own message, once the reader is in place, so the viewer comes up over it; run
+    // through the frame, the command would reach whichever window was active before.
+    QPointer<TReadWindow> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, text = AnsiText()] {
+            if (self)
+                ShowMessageAsAnsi(self->Frame, self, text);
+        },
+        Qt::QueuedConnection);
 }
 
 void TReadWindow::MoveTo(qint32 position) {
@@ -735,6 +765,9 @@ bool TReadWindow::HandleCommand(int id) {
         return true;
     case cm_ContextHelp:
         CurrentHelp().ShowContext(kHelpContext);
+        return true;
+    case cm_ViewAsAnsi:
+        ShowAsAnsi();
         return true;
     default:
         return false;

@@ -120,6 +120,10 @@ private:
     void ShowColour();
     void SyncPlainToColour();
 
+    // The message as ANSI art in a viewer (command 510), at once or once the events queued so far ran.
+    QByteArray AnsiText() const;
+    void ShowAsAnsi(bool later = false);
+
     void MoveTo(qint32 position);
     void Resort(int mode);
     void Rot13();

@@ -13,7 +13,7 @@ const QList<int> kNotBuiltYet = {
     201,                                // reader: spare
     222,                                // attachment window: copy
     504, 505, 506, 507,                 // replying, search, export
-    508, 509, 510, 511,                 // conferences, ANSI view, attachments
+    508, 509, 511,                      // conferences, attachments
     517, 518, 519, 521, 522, 523,       // taglines, quoting, stored replies, spelling, wrapping, import
     525, 534, 535, 559,                 // reader moves, export and edit, user texts
     580, 581, 582, 583, 584,            // reply editor buttons

@@ -3,9 +3,12 @@
 #include "app/settings.h"
 #include "platform/log_font.h"
 #include "platform/log_font_qfont.h"
+#include "platform/private_message.h"
 #include "platform/start_program.h"
 #include "read/ansi_window.h"
+#include "read/read_window.h"
 #include "res/command_ids.h"
+#include "res/message_ids.h"
 #include "res/resource_ui.h"
 #include "res/toolbar_resources.h"
 #include "support/frame_fixture.h"
@@ -58,6 +61,35 @@ QByteArray Esc(const char *rest) {
     return QByteArray("\x1b[") + rest;
 }
 
+// Stands where a reader is: notes the commands it is given.
+class StandInReader : public TMdiChild {
+public:
+    QString ClassName() const override { return QStringLiteral("ReadMsg"); }
+    bool HandleCommand(int id) override {
+        Commands.append(id);
+        return true;
+    }
+    QList<int> Commands;
+};
+
+// A packet of one conference whose messages are ANSI art; the second begins with the art marker.
+QString AnsiPacket(const QString &dir) {
+    PacketFixture fixture;
+    fixture.AddConference(1, "Art");
+    const QByteArray art = "\x1b[1;33mYellow\x1b[0m text\n\xc9\xcd\xbb box\n\x1b[32mgreen";
+    fixture.AddMessage({.Conference = 1, .To = "ALL", .From = "ARTIST", .Subject = "Art", .Text = art});
+    fixture.AddMessage(
+        {.Conference = 1, .To = "ALL", .From = "ARTIST", .Subject = "Marked", .Text = "[ANSIART]\n" + art});
+    const QString made = dir + "/made";
+    if (!fixture.Write(made))
+        return {};
+    QStringList files;
+    for (const QString &name : QDir(made).entryList(QDir::Files))
+        files << made + "/" + name;
+    const QString qwk = dir + "/ART.QWK";
+    return ZipFiles(qwk, files) ? qwk : QString();
+}
+
 } // namespace
 
 class TestAnsiWindow : public QObject {
@@ -77,6 +109,10 @@ private Q_SLOTS:
     void outsideViewerGetsOnePathArgument();
     void outsideViewerFailuresAreReported();
     void bbsInformationShowsEveryEntry();
+    void showsAMessageAsAnsi_data();
+    void showsAMessageAsAnsi();
+    void messageViewerMovesTheReader();
+    void ansiArtOpensByItself();
 
 private:
     // Opens a packet (the sample when qwk is empty) in a new frame.
@@ -119,6 +155,7 @@ void TestAnsiWindow::Open(const QByteArray &extraIni, const QString &qwk) {
     Frame->resize(1024, 768);
     Frame->show();
     Frame->PacketChooser = [packet](const QString &) { return packet; };
+    Frame->CreateReader = CreateReadWindow;
     Frame->RunCommand(cm_OpenPacket);
     QVERIFY(Frame->PacketIsOpen());
     DeliverPendingEvents();
@@ -501,6 +538,123 @@ void TestAnsiWindow::bbsInformationShowsEveryEntry() {
                                   "entry 20",
                                   "entry 21"};
     QCOMPARE(texts, expected);
+    QVERIFY(prompter.Boxes().empty());
+}
+
+void TestAnsiWindow::showsAMessageAsAnsi_data() {
+    QTest::addColumn<bool>("conversions");
+    QTest::newRow("as the packet holds it") << false;
+    QTest::newRow("converted for display") << true;
+}
+
+void TestAnsiWindow::showsAMessageAsAnsi() {
+    QFETCH(bool, conversions);
+    ScriptedPrompter prompter;
+    const QString qwk = AnsiPacket(Home->path());
+    QVERIFY(!qwk.isEmpty());
+    Open("AutoANSI=No\r\nDoTextConversions=" + QByteArray(conversions ? "Yes" : "No") + "\r\n", qwk);
+    SendPrivateMessage(Frame.get(), pm_OpenReader, 0, 1);
+    DeliverPendingEvents();
+    QList<TReadWindow *> readers;
+    for (TMdiChild *child : Frame->Children())
+        if (auto *reader = qobject_cast<TReadWindow *>(child))
+            readers << reader;
+    QCOMPARE(readers.size(), 1);
+    TReadWindow *reader = readers.first();
+    QVERIFY(Viewers().isEmpty());
+    QCOMPARE(Frame->ActiveChild(), reader);
+
+    Frame->RunCommand(cm_ViewAsAnsi);
+    TAnsiWindow *viewer = OnlyViewer();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("Ansi Viewer"));
+    QCOMPARE(viewer->Kind(), AnsiKind::Message);
+    QCOMPARE(viewer->Reader(), reader);
+    QCOMPARE(viewer->FileName(), State->ProgramDir + "/TEMPFILE.TMP");
+    const AnsiScreen &screen = viewer->Screen();
+    QCOMPARE(screen.RowText(1), QByteArray("Yellow text"));
+    QCOMPARE(screen.Cell(1, 1).Colour, quint8(6));
+    QCOMPARE(screen.Cell(1, 8).Colour, AnsiScreen::kResetColour);
+    // The box characters reach the screen as the message holds them, whatever the display made of them.
+    QCOMPARE(screen.RowText(2), QByteArray("\xc9\xcd\xbb box"));
+    QCOMPARE(screen.RowText(3), QByteArray("green"));
+    QCOMPARE(screen.Cell(3, 1).Colour, quint8(3));
+    QVERIFY(
+        ReadExisting(viewer->FileName()).startsWith("\x1b[1;33mYellow\x1b[0m text\r\n\xc9\xcd\xbb box\r\n"));
+    QVERIFY(prompter.Boxes().empty());
+
+    // "TEMPFILE.TMP" that cannot be written: a box naming it, and no viewer on the old file.
+    viewer->HandleCommand(cm_CloseViewer);
+    DeliverPendingEvents();
+    QVERIFY(QFile::remove(State->ProgramDir + "/TEMPFILE.TMP"));
+    QVERIFY(QDir().mkpath(State->ProgramDir + "/TEMPFILE.TMP"));
+    reader->HandleCommand(cm_ViewAsAnsi);
+    DeliverPendingEvents();
+    QVERIFY(Viewers().isEmpty());
+    QCOMPARE(int(prompter.Boxes().size()), 1);
+    QVERIFY2(prompter.Boxes()[0].text.startsWith("The file " + State->ProgramDir +
+                                                 "/TEMPFILE.TMP could not be written: "),
+             qPrintable(prompter.Boxes()[0].text));
+}
+
+void TestAnsiWindow::messageViewerMovesTheReader() {
+    ScriptedPrompter prompter;
+    Open("ShowBBSWelcome=No\r\n");
+    auto *reader = new StandInReader;
+    Frame->AddChild(reader)->show();
+    QPointer<StandInReader> alive(reader);
+
+    ShowMessageAsAnsi(*Frame, reader, Esc("1;31m") + "art\r\n");
+    TAnsiWindow *viewer = OnlyViewer();
+    QVERIFY(viewer);
+    QCOMPARE(Frame->ActiveChild(), viewer);
+    QCOMPARE(viewer->Screen().Cell(1, 1).Colour, quint8(2));
+    Frame->RunCommand(cm_NextMessage);
+    DeliverPendingEvents();
+    QCOMPARE(reader->Commands, QList<int>({cm_NextMessage}));
+    QVERIFY(Viewers().isEmpty());
+    QCOMPARE(Frame->ActiveChild(), reader);
+
+    ShowMessageAsAnsi(*Frame, reader, "art\r\n");
+    QVERIFY(OnlyViewer());
+    Frame->RunCommand(cm_PreviousMessage);
+    DeliverPendingEvents();
+    QCOMPARE(reader->Commands, QList<int>({cm_NextMessage, cm_PreviousMessage}));
+    QVERIFY(Viewers().isEmpty());
+
+    // With its reader gone the viewer only closes: the command never comes back to it.
+    ShowMessageAsAnsi(*Frame, reader, "art\r\n");
+    QVERIFY(OnlyViewer());
+    reader->parentWidget()->close();
+    DeliverPendingEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!alive);
+    QCOMPARE(Frame->ActiveChild(), OnlyViewer());
+    Frame->RunCommand(cm_NextMessage);
+    DeliverPendingEvents();
+    QVERIFY(Viewers().isEmpty());
+    QVERIFY(prompter.Boxes().empty());
+}
+
+void TestAnsiWindow::ansiArtOpensByItself() {
+    ScriptedPrompter prompter;
+    const QString qwk = AnsiPacket(Home->path());
+    QVERIFY(!qwk.isEmpty());
+    Open("AutoANSI=Yes\r\n", qwk);
+    // The first message is plain to the rule; the second starts with the marker.
+    SendPrivateMessage(Frame.get(), pm_OpenReader, 0, 1);
+    DeliverPendingEvents();
+    QVERIFY(Viewers().isEmpty());
+    SendPrivateMessage(Frame.get(), pm_OpenReader, 0, 2);
+    DeliverPendingEvents();
+    TAnsiWindow *viewer = OnlyViewer();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->Kind(), AnsiKind::Message);
+    QCOMPARE(viewer->Screen().RowText(1), QByteArray("[ANSIART]"));
+    QCOMPARE(viewer->Screen().RowText(2), QByteArray("Yellow text"));
+    QVERIFY(qobject_cast<TReadWindow *>(viewer->Reader()));
+    QCOMPARE(qobject_cast<TReadWindow *>(viewer->Reader())->Position(), 2);
+    QCOMPARE(Frame->ActiveChild(), viewer);
     QVERIFY(prompter.Boxes().empty());
 }
 
