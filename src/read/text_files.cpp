@@ -79,8 +79,7 @@ QString PacketTextFile(const QString &workDir, const QStringList &textFiles, Ans
     }
     if (name.isEmpty() || !IsBareFileName(name.toLatin1()))
         return {};
-    const QString path = FindFileNoCase(workDir, name);
-    return IsRegularFile(path) ? path : QString();
+    return FindFileNoCase(workDir, name);
 }
 
 int CompareBulletinNames(const QString &a, const QString &b) {

@@ -17,8 +17,9 @@ enum class AnsiKind : int {
 };
 
 // Full path of the packet's file of that kind in the work directory, found ignoring case; empty
-// when the packet names none or it is not there. textFiles is the packet's text-file table.
-// Bulletins and messages have no single file: empty.
+// when the packet names none or no entry has the name. The entry may still be no regular file:
+// opening it says so. textFiles is the packet's text-file table. Bulletins and messages have no
+// single file: empty.
 QString PacketTextFile(const QString &workDir, const QStringList &textFiles, AnsiKind kind);
 
 // Bare names of the "BLT*.*" files, ignoring case, with runs of digits compared by their value,

@@ -100,8 +100,11 @@ void TestAnsiTextFiles::findsPacketTextFilesIgnoringCase() {
     QCOMPARE(PacketTextFile(dir.path(), table, AnsiKind::Welcome), dir.filePath("welcome.ans"));
     QCOMPARE(PacketTextFile(dir.path(), table, AnsiKind::NewFiles), dir.filePath("NEWFILES.DAT"));
     QCOMPARE(PacketTextFile(dir.path(), table, AnsiKind::SessionLog), dir.filePath("session.txt"));
-    QCOMPARE(PacketTextFile(dir.path(), table, AnsiKind::News), QString());    // a directory
-    QCOMPARE(PacketTextFile(dir.path(), table, AnsiKind::Goodbye), QString()); // a link
+    // Found whatever they are; opening them refuses what is no regular file.
+    QCOMPARE(PacketTextFile(dir.path(), table, AnsiKind::News), dir.filePath("NEWS.TXT"));
+    QCOMPARE(PacketTextFile(dir.path(), table, AnsiKind::Goodbye), dir.filePath("BYE"));
+    QVERIFY(!IsRegularFile(dir.filePath("NEWS.TXT")) && !IsRegularFile(dir.filePath("BYE")));
+    QCOMPARE(PacketTextFile(dir.path(), {"", "", "GONE"}, AnsiKind::Goodbye), QString());
     QCOMPARE(PacketTextFile(dir.path(), {}, AnsiKind::Welcome), QString());
     QCOMPARE(PacketTextFile(dir.path(), {"../welcome.ans"}, AnsiKind::Welcome), QString());
 }

@@ -11,6 +11,7 @@
 #include "res/message_ids.h"
 #include "res/resource_ui.h"
 #include "res/toolbar_resources.h"
+#include "support/fake_frame_services.h"
 #include "support/frame_fixture.h"
 #include "support/packet_fixture.h"
 #include "support/scripted_prompter.h"
@@ -108,7 +109,9 @@ private Q_SLOTS:
     void outsideViewerGetsOnePathArgument_data();
     void outsideViewerGetsOnePathArgument();
     void outsideViewerFailuresAreReported();
+    void outsideViewerCopyThatCannotBeWritten();
     void bbsInformationShowsEveryEntry();
+    void menuHoldsThirtyBulletins();
     void showsAMessageAsAnsi_data();
     void showsAMessageAsAnsi();
     void messageViewerMovesTheReader();
@@ -263,6 +266,7 @@ void TestAnsiWindow::missingFilesGiveTheirBox_data() {
     QTest::newRow("no new files list") << QString() << QString() << int(cm_ShowNewFiles) << "/NewFiles.Dat";
     QTest::newRow("no bulletin") << "BLT*" << QString() << int(cm_ShowBulletins) << "/BLT*.*";
     QTest::newRow("bulletin is a link") << QString() << "BLT-0.1" << int(cm_ShowBulletins) << "/BLT-0.1";
+    QTest::newRow("welcome is a link") << QString() << "WELCOME.ANS" << int(cm_ShowWelcome) << "/WELCOME.ANS";
 }
 
 void TestAnsiWindow::missingFilesGiveTheirBox() {
@@ -454,10 +458,14 @@ void TestAnsiWindow::outsideViewerFailuresAreReported() {
     QCOMPARE(askedIn, Work());
     QCOMPARE(starter.Started, QList<QStringList>({{"myview", Work() + "/BLT-0.2"}}));
 
+    QVERIFY(prompter.Boxes().size() == 1);
+}
+
+void TestAnsiWindow::outsideViewerCopyThatCannotBeWritten() {
+    ScriptedPrompter prompter;
+    RecordingStarter starter;
+    Open("ShowBBSWelcome=No\r\nStripAnsi=Yes\r\nKeepAnsiCodes=No\r\nStripAnsiViewer=myview\r\n");
     // The stripped copy cannot be written: the box names it, and nothing starts.
-    State->Cfg.KeepAnsiCodes = false;
-    prompter.Clear();
-    starter.Started.clear();
     QFile::setPermissions(Work(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool writable = QFileInfo(Work()).isWritable();
     Frame->RunCommand(cm_ShowNews);
@@ -656,6 +664,38 @@ void TestAnsiWindow::ansiArtOpensByItself() {
     QCOMPARE(qobject_cast<TReadWindow *>(viewer->Reader())->Position(), 2);
     QCOMPARE(Frame->ActiveChild(), viewer);
     QVERIFY(prompter.Boxes().empty());
+}
+
+void TestAnsiWindow::menuHoldsThirtyBulletins() {
+    ScriptedPrompter prompter;
+    AppState app;
+    QTemporaryDir work;
+    app.Run.WorkPath = work.path();
+    for (int i = 1; i <= 31; ++i)
+        QVERIFY(WriteAll(work.filePath(QString("BLT-0.%1").arg(i)), "bulletin " + QByteArray::number(i)));
+    FakeFrameServices frame(app);
+    auto *viewer = new TAnsiWindow(frame, AnsiKind::Bulletin);
+    frame.AddChild(viewer);
+    const QList<int> ids = viewer->MenuCommands();
+    QCOMPARE(ids.size(), 31);
+    QCOMPARE(ids.first(), 0);
+    QCOMPARE(ids.last(), int(cm_ShowBulletinLast));
+    QCOMPARE(viewer->MenuText(cm_ShowBulletinFirst + 9), QStringLiteral("BLT-0.10"));
+    QVERIFY(viewer->HandleCommand(cm_ShowBulletinLast));
+    QCOMPARE(viewer->FileName(), work.filePath("BLT-0.30"));
+    QCOMPARE(viewer->Screen().RowText(1), QByteArray("bulletin 30"));
+    // Round from the last of all 31, not only of those in the menu.
+    QVERIFY(viewer->HandleCommand(cm_NextMessage));
+    QVERIFY(viewer->HandleCommand(cm_NextMessage));
+    QCOMPARE(viewer->FileName(), work.filePath("BLT-0.1"));
+    QVERIFY(viewer->HandleCommand(cm_PreviousMessage));
+    QCOMPARE(viewer->FileName(), work.filePath("BLT-0.31"));
+    QVERIFY(prompter.Boxes().empty());
+    // Every load puts the viewer's context in force.
+    int contexts = 0;
+    for (const FakeFrameServices::Message &m : frame.Messages)
+        contexts += m.Number == pm_AnsiContext ? 1 : 0;
+    QCOMPARE(contexts, 4);
 }
 
 QTEST_MAIN(TestAnsiWindow)
