@@ -205,6 +205,13 @@ void TestAnsiWindow::welcomeOpensWithThePacket() {
     for (int id : {cm_NextMessage, cm_PreviousMessage, cm_PageUp, cm_PageDown})
         QVERIFY2(Frame->IsCommandEnabled(id), qPrintable(QString::number(id)));
 
+    // Another window's context gives way to the viewer's when the viewer takes the focus again.
+    Frame->SetCommandContext(CommandContext::ConfList);
+    viewer->View()->clearFocus();
+    Frame->ActivateChild(viewer);
+    DeliverPendingEvents();
+    QCOMPARE(Frame->CurrentContext(), CommandContext::Ansi);
+
     // The packet has news, a goodbye and two bulletins; the welcome is already in view.
     const std::unique_ptr<QMenu> menu(viewer->BuildContextMenu());
     QStringList items;
