@@ -1,0 +1,66 @@
+#pragma once
+#include "read/message_list.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <vector>
+
+// The files of the three lists, in ProgramDir.
+inline const QString kSkipToFile = QStringLiteral("SkipTo.Rvl");
+inline const QString kSkipFromFile = QStringLiteral("SkipFrom.Rvl");
+inline const QString kSkipSubjFile = QStringLiteral("SkipSubj.Rvl");
+
+constexpr int kSkipEntryMax = 255;
+
+// The entries of one skip file as PC bytes, cut to 255: one a line (CR LF or LF), empty and
+// all-blank lines left out. UTF-8 text is converted, anything else is taken as PC bytes already.
+// A file that is missing or cannot be read gives no entries.
+QList<QByteArray> ReadSkipFile(const QString &path);
+QList<QByteArray> SkipEntries(QByteArrayView fileBytes);
+
+// Whether a text contains any of a set of entries, ignoring ASCII case, in one pass over the text.
+class SkipMatcher {
+public:
+    SkipMatcher() = default;
+    // Entries longer than longest can never be found in a text of that length and are left out.
+    explicit SkipMatcher(const QList<QByteArray> &entries, int longest = kSkipEntryMax);
+
+    bool IsEmpty() const { return Final.empty(); }
+    bool Matches(QByteArrayView text) const;
+
+private:
+    void AddEntry(QByteArrayView entry);
+    void Link();
+
+    // Bytes fold to upper case and then to a class: bytes no entry holds share class 0.
+    quint8 ClassOf[256] = {};
+    int Classes = 1;
+    // State after each class, or -1 while the trie is built; filled in for every class when Dense.
+    std::vector<qint32> Next;
+    std::vector<qint32> Fail;
+    std::vector<char> Final; // an entry ends at this state or at one its failure chain reaches
+    bool Dense = false;
+};
+
+// The three lists of a reader.
+struct SkipLists {
+    QList<QByteArray> To;
+    QList<QByteArray> From;
+    QList<QByteArray> Subj;
+
+    // Reads the three files in programDir again.
+    void Load(const QString &programDir);
+    bool IsEmpty() const { return To.isEmpty() && From.isEmpty() && Subj.isEmpty(); }
+};
+
+// What the listing test needs beside the lists.
+struct SkipOptions {
+    bool Replies = false; // the replies conference: nothing is skipped
+    bool HideOwn = false; // HidePersonal 1 outside the personal conference
+    QByteArray UserName;  // the packet's user name, PC bytes
+};
+
+// The test BuildMessageList runs on each header block; empty when nothing can be skipped.
+SkipTest MakeSkipTest(const SkipLists &lists, const SkipOptions &options);
