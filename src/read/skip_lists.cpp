@@ -109,6 +109,11 @@ SkipMatcher::SkipMatcher(const QList<QByteArray> &entries, int longest) {
     for (int b = 'a'; b <= 'z'; ++b)
         ClassOf[b] = ClassOf[b - 'a' + 'A'];
 
+    size_t bytes = 1;
+    for (const QByteArray &entry : kept)
+        bytes += size_t(entry.size());
+    Next.reserve(bytes * size_t(Classes));
+    Final.reserve(bytes);
     Next.assign(size_t(Classes), -1);
     Final.assign(1, 0);
     for (const QByteArray &entry : kept)
@@ -168,6 +173,13 @@ void SkipMatcher::Link() {
             }
         }
     }
+    if (!Dense)
+        return;
+    // Each cell now holds the start of the next row, doubled, plus whether an entry ends there: one
+    // load a byte while matching.
+    for (qint32 &cell : Next)
+        cell = (cell * Classes) << 1 | Final[size_t(cell)];
+    Fail.clear();
 }
 
 bool SkipMatcher::Matches(QByteArrayView text) const {
@@ -177,10 +189,12 @@ bool SkipMatcher::Matches(QByteArrayView text) const {
     const size_t classes = size_t(Classes);
     qint32 state = 0;
     if (Dense) {
+        size_t row = 0;
         for (const char c : text) {
-            state = next[size_t(state) * classes + ClassOf[quint8(c)]];
-            if (Final[size_t(state)])
+            const qint32 cell = next[row + ClassOf[quint8(c)]];
+            if (cell & 1)
                 return true;
+            row = size_t(cell >> 1);
         }
         return false;
     }
@@ -196,38 +210,40 @@ bool SkipMatcher::Matches(QByteArrayView text) const {
     return false;
 }
 
+SkipLists::SkipLists() {
+    Set({}, {}, {});
+}
+
 void SkipLists::Load(const QString &programDir) {
     auto read = [&programDir](const QString &name) { return ReadSkipFile(PathNoCase(programDir, name)); };
-    To = read(kSkipToFile);
-    From = read(kSkipFromFile);
-    Subj = read(kSkipSubjFile);
+    Set(read(kSkipToFile), read(kSkipFromFile), read(kSkipSubjFile));
+}
+
+void SkipLists::Set(QList<QByteArray> to, QList<QByteArray> from, QList<QByteArray> subj) {
+    using H = QwkHeader;
+    ToEntries = std::move(to);
+    FromEntries = std::move(from);
+    SubjEntries = std::move(subj);
+    ToMatcher = std::make_shared<const SkipMatcher>(ToEntries, H::kToSize);
+    FromMatcher = std::make_shared<const SkipMatcher>(FromEntries, H::kFromSize);
+    SubjMatcher = std::make_shared<const SkipMatcher>(SubjEntries, H::kSubjectSize);
 }
 
 SkipTest MakeSkipTest(const SkipLists &lists, const SkipOptions &options) {
     if (options.Replies || (lists.IsEmpty() && !options.HideOwn))
         return {};
     using H = QwkHeader;
-    struct Test {
-        SkipMatcher To;
-        SkipMatcher From;
-        SkipMatcher Subj;
-        bool HideOwn = false;
-        QByteArray User;
-    };
-    auto test = std::make_shared<Test>(
-        Test{SkipMatcher(lists.To, H::kToSize), SkipMatcher(lists.From, H::kFromSize),
-             SkipMatcher(lists.Subj, H::kSubjectSize), options.HideOwn, UpperTrimmed(options.UserName)});
-    return [test](QByteArrayView header) {
+    return [to = lists.ToMatcher, from = lists.FromMatcher, subj = lists.SubjMatcher,
+            hideOwn = options.HideOwn, user = UpperTrimmed(options.UserName)](QByteArrayView header) {
         const char *h = header.data();
-        const QByteArrayView from = Trimmed(QByteArrayView(h + H::kFromOffset, H::kFromSize));
-        if (test->To.Matches(Trimmed(QByteArrayView(h + H::kToOffset, H::kToSize))) ||
-            test->From.Matches(from) ||
-            test->Subj.Matches(Trimmed(QByteArrayView(h + H::kSubjectOffset, H::kSubjectSize))))
+        const QByteArrayView author = Trimmed(QByteArrayView(h + H::kFromOffset, H::kFromSize));
+        if (to->Matches(Trimmed(QByteArrayView(h + H::kToOffset, H::kToSize))) || from->Matches(author) ||
+            subj->Matches(Trimmed(QByteArrayView(h + H::kSubjectOffset, H::kSubjectSize))))
             return true;
-        if (!test->HideOwn || from.size() != test->User.size())
+        if (!hideOwn || author.size() != user.size())
             return false;
-        for (qsizetype i = 0; i < from.size(); ++i)
-            if (AsciiUpper(from[i]) != test->User[i])
+        for (qsizetype i = 0; i < author.size(); ++i)
+            if (AsciiUpper(author[i]) != user[i])
                 return false;
         return true;
     };

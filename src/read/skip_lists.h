@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <vector>
 
 // The files of the three lists, in ProgramDir.
@@ -44,15 +45,29 @@ private:
     bool Dense = false;
 };
 
-// The three lists of a reader.
-struct SkipLists {
-    QList<QByteArray> To;
-    QList<QByteArray> From;
-    QList<QByteArray> Subj;
-
+// The three lists of a reader, each with its matcher made once when the lists are set.
+class SkipLists {
+public:
+    SkipLists();
     // Reads the three files in programDir again.
     void Load(const QString &programDir);
-    bool IsEmpty() const { return To.isEmpty() && From.isEmpty() && Subj.isEmpty(); }
+    void Set(QList<QByteArray> to, QList<QByteArray> from, QList<QByteArray> subj);
+
+    const QList<QByteArray> &To() const { return ToEntries; }
+    const QList<QByteArray> &From() const { return FromEntries; }
+    const QList<QByteArray> &Subj() const { return SubjEntries; }
+    bool IsEmpty() const { return ToEntries.isEmpty() && FromEntries.isEmpty() && SubjEntries.isEmpty(); }
+
+private:
+    friend SkipTest MakeSkipTest(const SkipLists &lists, const struct SkipOptions &options);
+
+    QList<QByteArray> ToEntries;
+    QList<QByteArray> FromEntries;
+    QList<QByteArray> SubjEntries;
+    // Shared with the tests made from these lists, which may outlive a reload.
+    std::shared_ptr<const SkipMatcher> ToMatcher;
+    std::shared_ptr<const SkipMatcher> FromMatcher;
+    std::shared_ptr<const SkipMatcher> SubjMatcher;
 };
 
 // What the listing test needs beside the lists.

@@ -91,7 +91,7 @@ void TestSkipLists::unreadableFilesAreEmptyLists() {
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("SkipTo.Rvl")));
     QVERIFY(ReadSkipFile(dir.filePath(QStringLiteral("SkipTo.Rvl"))).isEmpty());
     SkipLists lists;
-    lists.To = {"OLD"};
+    lists.Set({"OLD"}, {}, {});
     lists.Load(dir.path());
     QVERIFY(lists.IsEmpty());
 }
@@ -104,14 +104,14 @@ void TestSkipLists::loadsTheThreeFilesOfTheProgramDirectory() {
     QVERIFY(WriteAll(dir.filePath(kSkipSubjFile), "FOR SALE\nWANTED"));
     SkipLists lists;
     lists.Load(dir.path());
-    QCOMPARE(lists.To, Entries{"SYSOP"});
-    QCOMPARE(lists.From, Entries{"SMITH"});
-    QCOMPARE(lists.Subj, (Entries{"FOR SALE", "WANTED"}));
+    QCOMPARE(lists.To(), Entries{"SYSOP"});
+    QCOMPARE(lists.From(), Entries{"SMITH"});
+    QCOMPARE(lists.Subj(), (Entries{"FOR SALE", "WANTED"}));
     // Loading again forgets what is gone.
     QVERIFY(QFile::remove(dir.filePath(kSkipToFile)));
     lists.Load(dir.path());
-    QVERIFY(lists.To.isEmpty());
-    QCOMPARE(lists.From, Entries{"SMITH"});
+    QVERIFY(lists.To().isEmpty());
+    QCOMPARE(lists.From(), Entries{"SMITH"});
 }
 
 void TestSkipLists::matchesEntriesInsideTexts_data() {
@@ -223,9 +223,7 @@ void TestSkipLists::testsTheTrimmedFieldsOfAHeader() {
     QFETCH(bool, hideOwn);
     QFETCH(bool, skipped);
     SkipLists lists;
-    lists.To = {"SYSOP", " ALL"};
-    lists.From = {"SMITH"};
-    lists.Subj = {"FOR SALE"};
+    lists.Set({"SYSOP", " ALL"}, {"SMITH"}, {"FOR SALE"});
     const SkipTest test = MakeSkipTest(lists, {false, hideOwn, "Tom User "});
     QVERIFY(test);
     QCOMPARE(test(Header(to, from, subject)), skipped);
@@ -238,7 +236,7 @@ void TestSkipLists::testsTheTrimmedFieldsOfAHeader() {
 
 void TestSkipLists::skipsNothingWhenNothingCanBeSkipped() {
     SkipLists lists;
-    lists.From = {"SMITH"};
+    lists.Set({}, {"SMITH"}, {});
     QVERIFY(!MakeSkipTest(lists, {true, true, "TOM"}));
     QVERIFY(!MakeSkipTest(SkipLists{}, {false, false, "TOM"}));
     const SkipTest own = MakeSkipTest(SkipLists{}, {false, true, "TOM"});
