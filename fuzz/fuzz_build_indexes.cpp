@@ -1,5 +1,6 @@
-// BuildIndexes walks MESSAGES.DAT as a packet gives it: the walk must end, and every index record it
-// writes must name a header block inside the file.
+// BuildIndexes walks MESSAGES.DAT as a packet gives it: the walk must end, every block it passes
+// over is counted, and every index record it writes must name a block shaped as a header, whose
+// message ends inside the file.
 #include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "packet/index_builder.h"
@@ -23,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const qint64 blocks = qint64(size) / kBlockSize;
     Check(result.Started == (blocks >= 1));
     Check(result.Indexed <= result.Messages && result.Personal <= result.Indexed);
+    Check(result.SkippedBlocks >= 0 && result.Messages + result.SkippedBlocks <= qMax<qint64>(blocks - 1, 0));
+    Check(DamageNote(result, 0).isEmpty() == (result.SkippedBlocks == 0));
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
     QSet<qint32> indexed;
     qint64 records = 0;
@@ -30,11 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // The pseudo-conferences' own files are never written from a packet.
         if (name != QLatin1String("PERSONAL.NDX"))
             Check(name.chopped(4).toInt() < kFirstPseudoConference);
-        const QByteArray bytes = ReadAll(dir.filePath(name));
-        Check(bytes.size() % NdxRecord::kSize == 0);
-        const NdxFile ndx = ReadNdx(bytes);
+        const QByteArray index = ReadAll(dir.filePath(name));
+        Check(index.size() % NdxRecord::kSize == 0);
+        const NdxFile ndx = ReadNdx(index);
         for (const NdxRecord &r : ndx.records) {
             Check(r.Block >= 2 && r.Block <= blocks);
+            const char *header = bytes.constData() + qint64(r.Block - 1) * kBlockSize;
+            Check(HasIndexedHeaderShape(header));
+            Check(*PlainBlocksCount(header) <= blocks - r.Block + 1);
             if (name != QLatin1String("PERSONAL.NDX")) {
                 indexed.insert(r.Block);
                 ++records;
@@ -43,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     Check(records == result.Indexed);
     Check(indexed.size() == records);
+    Check(CountRecordsPastEnd(dir.path(), qint64(size)) == 0);
     return 0;
 }

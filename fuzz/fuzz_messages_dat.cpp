@@ -28,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const QByteArray first = bytes.left(kBlockSize);
         Check(QwkHeader::FromBytes(first).ToBytes() == first);
     }
+    // A block a damaged walk may resume at is also one an index record may point at.
+    for (qint64 block = 1; block * kBlockSize <= qint64(size); ++block) {
+        const char *b = bytes.constData() + (block - 1) * kBlockSize;
+        const qint64 left = qint64(size) / kBlockSize - block + 1;
+        Check(!IsPlausibleHeader(b, left) || HasIndexedHeaderShape(b));
+    }
     const ReplyScan replies = ScanReplyFile(bytes);
     Check(replies.HeaderBlocks.size() == scan.Messages.size());
     return 0;

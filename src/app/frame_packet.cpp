@@ -99,3 +99,7 @@ TMainFrame::~TMainFrame() {
 }
 
 ReadMarks &TMainFrame::Marks() { return PacketUiImpl->Marks; }
+
+PacketState *TMainFrame::OpenPacket() {
+    return PacketIsOpen() ? &SessionPtr->State() : nullptr;
+}

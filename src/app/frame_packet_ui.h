@@ -1,15 +1,15 @@
 #pragma once
 // The window services the packet core asks of the frame.
 #include "app/main_frame.h"
-#include "app/settings.h"
 #include "app/mdi_child.h"
+#include "app/settings.h"
+#include "packet/conf_table.h"
 #include "packet/packet_list.h"
 #include "packet/packet_manager_dialog.h"
-#include "packet/conf_table.h"
 #include "packet/packet_session.h"
 #include "packet/packet_ui.h"
-#include "read/read_marks.h"
 #include "platform/private_message.h"
+#include "read/read_marks.h"
 #include "res/command_ids.h"
 #include "res/message_ids.h"
 
@@ -45,6 +45,14 @@ public:
         return ::AutoRenamePacket(Frame.State().ProgramDir, packetPath);
     }
     void OpenConferenceList() override { Frame.RunCommand(cm_ConferenceList); }
+    // A conference the open packet's table does not hold gets no reader.
+    void OpenReader(int confIndex, qint32 position, const QStringList &highlight = {}) override {
+        PacketState *packet = Frame.OpenPacket();
+        if (!packet || !packet->Table.Find(confIndex) || !Frame.CreateReader)
+            return;
+        if (TMdiChild *reader = Frame.CreateReader(Frame, confIndex, position, highlight))
+            reader->SetUp(Frame.AddChild(reader));
+    }
     void RefreshConferenceList() override { SendPrivateMessage(&Frame, pm_RefreshConfList); }
     void CloseChildren(bool confListToo) override {
         for (QMdiSubWindow *sub : Frame.MdiArea()->subWindowList()) {
@@ -69,7 +77,8 @@ public:
             Frame.showNormal();
     }
     void ProcessEvents() override { QCoreApplication::processEvents(); }
-    bool RunBusy(const QString &label, const std::function<bool(const std::function<bool()> &)> &job) override {
+    bool RunBusy(const QString &label,
+                 const std::function<bool(const std::function<bool()> &)> &job) override {
         // Modal to the frame: the windows keep painting but take no commands until the job ends.
         QProgressDialog progress(label, QStringLiteral("Cancel"), 0, 0, &Frame);
         progress.setWindowTitle(QStringLiteral("Ravlen"));
@@ -84,4 +93,3 @@ public:
 private:
     TMainFrame &Frame;
 };
-

@@ -35,6 +35,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <limits>
+
 namespace {
 constexpr int kTickMs = 60000;
 constexpr int kResourceMs = 2000;
@@ -316,6 +318,22 @@ QMdiSubWindow *TMainFrame::AddChild(TMdiChild *child) {
     return sub;
 }
 
+void TMainFrame::ActivateChild(TMdiChild *child) {
+    for (QMdiSubWindow *sub : Mdi->subWindowList())
+        if (sub->widget() == child)
+            Mdi->setActiveSubWindow(sub);
+    if (child)
+        child->setFocus();
+}
+
+void TMainFrame::PostToFrame(int number, qintptr w, qintptr l) {
+    PostPrivateMessage(this, number, w, l);
+}
+
+qintptr TMainFrame::SendToFrame(int number, qintptr w, qintptr l) {
+    return SendPrivateMessage(this, number, w, l);
+}
+
 void TMainFrame::RunCommand(int id) {
     if (Resources::NotBuiltYet(id))
         return;
@@ -334,7 +352,7 @@ void TMainFrame::RunCommand(int id) {
         return;
     case cm_ConferenceList:
         if (SessionPtr)
-            ShowConferenceList(*this, *SessionPtr);
+            ShowConferenceList(*this);
         return;
     case 107:
         return;
@@ -513,13 +531,17 @@ qintptr TMainFrame::HandleMessage(PrivateMessage &m) {
     case pm_EnableSaveReplies:
         EnableCommand(cm_SaveReplies, m.number == pm_EnableSaveReplies);
         return 0;
-    case pm_OpenReader:
-        // The conference becomes current; the reader window itself comes with the reader.
+    case pm_OpenReader: {
+        // An index the conference table does not hold changes nothing.
+        PacketState *packet = OpenPacket();
+        if (!packet || m.wParam < 0 || m.wParam > std::numeric_limits<int>::max() ||
+            !packet->Table.Find(int(m.wParam)))
+            return 0;
         App.Run.CurConf = int(m.wParam);
-        if (SessionPtr)
-            SessionPtr->State().Table.Select(int(m.wParam));
+        packet->Table.Select(int(m.wParam));
         PacketUiImpl->OpenReader(int(m.wParam), qint32(m.lParam));
         return 0;
+    }
     case pm_FindReader:
         for (TMdiChild *child : Children())
             if (child->ClassName() == QLatin1String("ReadMsg") &&

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/command_context.h"
 #include "app/command_line.h"
+#include "app/frame_services.h"
 
 #include <QBasicTimer>
 #include <QHash>
@@ -27,32 +28,37 @@ class ReadMarks;
 
 // The MDI frame: owns one action per command id, the menu, the status line and the timers,
 // handles the frame's own commands and passes the rest to the active child.
-class TMainFrame : public QMainWindow {
+class TMainFrame : public QMainWindow, public FrameServices {
     Q_OBJECT
 public:
     TMainFrame(AppState &state, const QStringList &args, QWidget *parent = nullptr);
     ~TMainFrame() override;
 
-    AppState &State() { return App; }
-    QMdiArea *MdiArea() const { return Mdi; }
+    AppState &State() override { return App; }
+    PacketState *OpenPacket() override;
+    QMdiArea *MdiArea() const override { return Mdi; }
+    QWidget *FrameWidget() override { return this; }
     TFrameStatusLine *StatusLine() const { return Status; }
     TToolBar *ToolBar() const { return Toolbar; }
-    QAction *Action(int id) const { return Actions.value(id); }
+    QAction *Action(int id) const override { return Actions.value(id); }
     const CommandLine &Arguments() const { return Args; }
 
     // Enables the command's menu item and toolbar button; a command not built yet stays greyed.
-    void EnableCommand(int id, bool on);
-    bool IsCommandEnabled(int id) const;
-    void SetCommandContext(CommandContext context);
+    void EnableCommand(int id, bool on) override;
+    bool IsCommandEnabled(int id) const override;
+    void SetCommandContext(CommandContext context) override;
     CommandContext CurrentContext() const { return Context; }
     QString CurrentAcceleratorTable() const { return AccelTableName; }
     PacketFileFlags &PacketFlags() { return Flags; }
 
     // Runs a command as the menu, an accelerator or the toolbar would.
-    void RunCommand(int id);
-    TMdiChild *ActiveChild() const;
-    QList<TMdiChild *> Children() const;
-    QMdiSubWindow *AddChild(TMdiChild *child);
+    void RunCommand(int id) override;
+    TMdiChild *ActiveChild() const override;
+    QList<TMdiChild *> Children() const override;
+    QMdiSubWindow *AddChild(TMdiChild *child) override;
+    void ActivateChild(TMdiChild *child) override;
+    void PostToFrame(int number, qintptr w = 0, qintptr l = 0) override;
+    qintptr SendToFrame(int number, qintptr w = 0, qintptr l = 0) override;
 
     // Menu hint handling (what hovering a menu item does).
     void MenuSelect(int commandId, bool popup, bool closed);
@@ -69,9 +75,11 @@ public:
     bool PacketIsOpen() const;
     PacketSession *Session() const { return SessionPtr.get(); }
     // The read marks of the open packet.
-    ReadMarks &Marks();
+    ReadMarks &Marks() override;
     // Chooses the packet file to open; unset, the packet manager asks the user.
     std::function<QString(const QString &qwkDir)> PacketChooser;
+    // Makes the reader windows; unset, opening a reader opens nothing.
+    ReaderFactory CreateReader;
     bool KeepPacketOnExit() const { return KeepPacket; }
 
 Q_SIGNALS:

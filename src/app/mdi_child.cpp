@@ -2,6 +2,8 @@
 
 #include "platform/private_message.h"
 
+#include <QMdiSubWindow>
+
 qintptr TMdiChild::HandleMessage(PrivateMessage &message) {
     Q_UNUSED(message);
     return 0;
@@ -14,4 +16,9 @@ bool TMdiChild::event(QEvent *e) {
         return true;
     }
     return QWidget::event(e);
+}
+
+void TMdiChild::SetUp(QMdiSubWindow *sub) {
+    if (sub)
+        sub->show();
 }

@@ -2,6 +2,7 @@
 #include <QWidget>
 
 class PrivateMessage;
+class QMdiSubWindow;
 
 // Base of every MDI child window: commands the frame does not handle and private messages
 // arrive here by number.
@@ -21,6 +22,9 @@ public:
     virtual void FontsChanged() {}
     // Asked before the window closes; false keeps it open.
     virtual bool CanClose() { return true; }
+    // Called once the frame put the window into its sub-window: places and shows it as the
+    // window's settings say.
+    virtual void SetUp(QMdiSubWindow *sub);
 
 protected:
     bool event(QEvent *e) override;

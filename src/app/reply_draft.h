@@ -9,10 +9,12 @@ struct ReplyDraft {
     QByteArray To;
     int Private = 0;
     QByteArray Subject;  // at most 128 characters
-    QByteArray ReplyRef; // first 6 characters of the replied message's reference field
+    QByteArray ReplyRef; // the whole reference field of the shown message, trimmed (the message it answers)
     int ConfIndex = 0;
     QByteArray Tagline;
-    QByteArray RefNumber; // the 7 characters of the replied message's number field
+    // The 7 characters of the shown message's number field; for a stored reply, whose number field
+    // holds its conference, the reply's reference field, trimmed.
+    QByteArray RefNumber;
     int OrigConfNumber = 0;
     int NoTagline = 0;
     QByteArray QuotePrefixText; // at most 100 characters

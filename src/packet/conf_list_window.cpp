@@ -1,12 +1,11 @@
 #include "packet/conf_list_window.h"
 
-#include "app/main_frame.h"
+#include "app/frame_services.h"
 #include "app/settings.h"
 #include "packet/conf_list_lines.h"
 #include "packet/conf_table.h"
 #include "packet/control_message.h"
 #include "packet/ndx_record.h"
-#include "packet/packet_session.h"
 #include "platform/code_page.h"
 #include "platform/help.h"
 #include "platform/log_font_qfont.h"
@@ -23,8 +22,9 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <cstdlib>
 
@@ -51,7 +51,7 @@ void Tell(const QString &caption, const QString &text, PromptIcon icon) {
 
 } // namespace
 
-TConfListWindow::TConfListWindow(TMainFrame &frame, PacketState &packet, QWidget *parent)
+TConfListWindow::TConfListWindow(FrameServices &frame, PacketState &packet, QWidget *parent)
     : TMdiChild(parent), Frame(frame), Packet(packet) {
     RunState &run = App().Run;
     // A new list belongs to an open packet; closing it now asks to close that packet.
@@ -130,7 +130,7 @@ void TConfListWindow::Fill() {
     const ConfListRows rows = SelectConfListRows(Packet, run.LastConfIndex, run.ShowAllConfs);
     Rows = rows.Indexes;
     Lines->Model()->Refresh();
-    SendPrivateMessage(&Frame, rows.RepliesHaveMessages ? pm_EnableSaveReplies : pm_DisableSaveReplies);
+    Frame.SendToFrame(rows.RepliesHaveMessages ? pm_EnableSaveReplies : pm_DisableSaveReplies);
 }
 
 int TConfListWindow::SelectedIndex() const {
@@ -161,12 +161,39 @@ void TConfListWindow::SetUp(QMdiSubWindow *sub) {
         if (cfg.UseWindowPos && rect.c > 0 && rect.d > 0)
             sub->setGeometry(rect.a, rect.b, rect.c, rect.d);
         else
-            sub->resize(kDefaultWidth, kDefaultHeight);
+            sub->resize(FittingWidth(sub), kDefaultHeight);
         sub->show();
     }
     if (!Rows.isEmpty())
         Lines->SelectRow(0);
     Lines->setFocus();
+}
+
+int TConfListWindow::LongestLineWidth() const {
+    if (Rows.isEmpty())
+        return 0;
+    QStyleOptionViewItem option;
+    option.initFrom(Lines);
+    option.font = Lines->font();
+    const FindListModel *model = Lines->Model();
+    QAbstractItemDelegate *delegate = Lines->itemDelegate();
+    // Every line has the same number of characters, so in a fixed-pitch font one line tells the width.
+    const int measured = QFontInfo(option.font).fixedPitch() ? 1 : int(Rows.size());
+    int widest = 0;
+    for (int row = 0; row < measured; ++row)
+        widest = qMax(widest, delegate->sizeHint(option, model->index(row)).width());
+    return widest;
+}
+
+int TConfListWindow::FittingWidth(const QMdiSubWindow *sub) const {
+    const QMargins frame = sub->contentsMargins();
+    const int scrollBar = Lines->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Lines);
+    const int wanted =
+        LongestLineWidth() + 2 * Lines->frameWidth() + scrollBar + frame.left() + frame.right();
+    const int width = qMax(kDefaultWidth, wanted);
+    // An MDI area not on the screen yet has no size worth keeping to.
+    const QWidget *area = Frame.MdiArea()->viewport();
+    return area->isVisible() && area->width() > 0 ? qMin(width, area->width()) : width;
 }
 
 void TConfListWindow::ApplyListFont() {
@@ -225,21 +252,18 @@ void TConfListWindow::OpenConference() {
         return;
 
     if (app.Cfg.TrackReadWindows) {
-        const qintptr answer = SendPrivateMessage(&Frame, pm_FindReader);
+        const qintptr answer = Frame.SendToFrame(pm_FindReader);
         // Only a window the frame really has is trusted as the answer.
         for (TMdiChild *child : Frame.Children()) {
             if (answer == 0 || reinterpret_cast<qintptr>(child) != answer)
                 continue;
-            for (QMdiSubWindow *sub : Frame.MdiArea()->subWindowList())
-                if (sub->widget() == child)
-                    Frame.MdiArea()->setActiveSubWindow(sub);
-            child->setFocus();
+            Frame.ActivateChild(child);
             return;
         }
     }
 
     if (Packet.Table.CurEntry.Count > 0) {
-        SendPrivateMessage(&Frame, pm_OpenReader, index, kReaderStart);
+        Frame.SendToFrame(pm_OpenReader, index, kReaderStart);
         return;
     }
     OpenEmptyConference(index);
@@ -390,14 +414,10 @@ bool TConfListWindow::CanClose() {
         return true;
     // Closing the list closes the packet, which then closes this window; the close runs once this
     // answer is given.
-    QPointer<TMainFrame> frame(&Frame);
+    // The frame window is the call's context, so the call is dropped if the frame goes first.
+    FrameServices *frame = &Frame;
     QMetaObject::invokeMethod(
-        &Frame,
-        [frame] {
-            if (frame)
-                frame->RunCommand(cm_ClosePacket);
-        },
-        Qt::QueuedConnection);
+        Frame.FrameWidget(), [frame] { frame->RunCommand(cm_ClosePacket); }, Qt::QueuedConnection);
     return false;
 }
 
@@ -408,19 +428,20 @@ void TConfListWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
 }
 
-TConfListWindow *FindConferenceList(const TMainFrame &frame) {
+TConfListWindow *FindConferenceList(const FrameServices &frame) {
     for (TMdiChild *child : frame.Children())
         if (auto *list = qobject_cast<TConfListWindow *>(child))
             return list;
     return nullptr;
 }
 
-TConfListWindow *ShowConferenceList(TMainFrame &frame, PacketSession &session) {
-    if (!session.IsOpen())
+TConfListWindow *ShowConferenceList(FrameServices &frame) {
+    PacketState *packet = frame.OpenPacket();
+    if (!packet)
         return nullptr;
     TConfListWindow *list = FindConferenceList(frame);
     if (!list) {
-        list = new TConfListWindow(frame, session.State());
+        list = new TConfListWindow(frame, *packet);
         list->SetUp(frame.AddChild(list));
         return list;
     }

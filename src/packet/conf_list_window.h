@@ -5,10 +5,9 @@
 #include <QList>
 
 class AppState;
-class PacketSession;
+class FrameServices;
 class QCheckBox;
 class QMdiSubWindow;
-class TMainFrame;
 class TOwnerDrawList;
 struct PacketState;
 
@@ -23,7 +22,7 @@ public:
     static constexpr int kCloseId = 1;
     static constexpr int kHelpContext = 1073;
 
-    TConfListWindow(TMainFrame &frame, PacketState &packet, QWidget *parent = nullptr);
+    TConfListWindow(FrameServices &frame, PacketState &packet, QWidget *parent = nullptr);
     ~TConfListWindow() override;
 
     QString ClassName() const override { return QStringLiteral("ListConfs"); }
@@ -33,7 +32,7 @@ public:
     bool CanClose() override;
 
     // Places the window in its sub-window as the settings say, selects the first line and focuses the list.
-    void SetUp(QMdiSubWindow *sub);
+    void SetUp(QMdiSubWindow *sub) override;
     // Fills the list again keeping the selected conference, else selecting the first line.
     void RefreshList();
 
@@ -60,13 +59,18 @@ private:
     int SelectedIndex() const;
     void SelectIndex(int index);
     void ApplyListFont();
+    // The width of the widest list line as the list draws it.
+    int LongestLineWidth() const;
+    // Wide enough for the longest line with its scroll bar and frames, at least the default width,
+    // and no wider than the MDI area.
+    int FittingWidth(const QMdiSubWindow *sub) const;
     void Activated();
     void OpenConference();
     void OpenEmptyConference(int index);
     void RequestChange(bool add);
     void MoveDown();
 
-    TMainFrame &Frame;
+    FrameServices &Frame;
     PacketState &Packet;
     QCheckBox *MailOnly;
     TOwnerDrawList *Lines;
@@ -75,6 +79,6 @@ private:
 };
 
 // Command 301: with a packet open, shows and focuses the conference list, creating it when there is none.
-TConfListWindow *ShowConferenceList(TMainFrame &frame, PacketSession &session);
+TConfListWindow *ShowConferenceList(FrameServices &frame);
 // The frame's conference list, or nullptr.
-TConfListWindow *FindConferenceList(const TMainFrame &frame);
+TConfListWindow *FindConferenceList(const FrameServices &frame);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace {
 // one sequential read of it and no call per message, and the piece stays in the processor's cache
 // while its headers are looked at.
 constexpr qint64 kPieceBytes = 256 * 1024;
+// Index files are read in pieces of whole records.
+constexpr qint64 kRecordPiece = NdxRecord::kSize * 8192;
 
 class SequentialBlocks {
 public:
@@ -53,24 +56,23 @@ bool HasText(const char *block, int offset, int size) {
     return false;
 }
 
-// The usual Blocks field, digits with blanks around them and not 0, read in place; nothing for
-// anything else, which ReadBlocksField then judges.
-std::optional<qint64> PlainBlockCount(const char *block) {
-    const char *p = block + QwkHeader::kBlocksOffset;
-    const char *end = p + QwkHeader::kBlocksSize;
-    while (p < end && IsFieldPadding(*p))
-        ++p;
-    qint64 value = 0;
-    const char *digits = p;
-    while (p < end && *p >= '0' && *p <= '9')
-        value = value * 10 + (*p++ - '0');
-    if (p == digits)
-        return std::nullopt;
-    while (p < end && IsFieldPadding(*p))
-        ++p;
-    if (p != end || value == 0)
-        return std::nullopt;
-    return value;
+// Why the block at block is no message, for the first damage the walk meets.
+QString DamageAt(const char *header, qint64 block, qint64 blocksLeft) {
+    const QByteArrayView field(header + QwkHeader::kBlocksOffset, QwkHeader::kBlocksSize);
+    const std::optional<qint64> count = PlainBlocksCount(header);
+    if (!count) {
+        const BlocksField read = ReadBlocksField(field);
+        return QStringLiteral("message at block %1: %2")
+            .arg(block)
+            .arg(read.IsValid() ? QStringLiteral("block count \"%1\" is not plain digits")
+                                      .arg(QString::fromLatin1(TrimField(field)))
+                                : read.problem);
+    }
+    if (*count > blocksLeft)
+        return QStringLiteral("message at block %1 claims %2 blocks, past the end of the file")
+            .arg(block)
+            .arg(*count);
+    return QStringLiteral("block %1 is not a message header").arg(block);
 }
 
 // upperUser is already in upper case.
@@ -136,6 +138,7 @@ IndexBuildResult BuildIndexes(const QString &messagesPath, const QByteArray &use
     std::vector<std::vector<qint32>> indexes;
     std::vector<qint32> personal;
     SequentialBlocks blocks(file);
+    qint64 resumeFrom = 0; // the block after the last one skipped
 
     qint64 block = kFirstMessageBlock;
     while (block <= fileBlocks) {
@@ -143,6 +146,20 @@ IndexBuildResult BuildIndexes(const QString &messagesPath, const QByteArray &use
         if (!header) {
             result.Problem = QStringLiteral("block %1 cannot be read").arg(block);
             break;
+        }
+        const qint64 blocksLeft = fileBlocks - block + 1;
+        const std::optional<qint64> count = PlainBlocksCount(header);
+        // After damage nothing is trusted until a block looks like a header in every field.
+        const bool resuming = block == resumeFrom;
+        const bool usable = count && *count <= blocksLeft &&
+                            (resuming ? IsPlausibleHeader(header, blocksLeft)
+                                      : HasHeaderDateShape(header) && HasHeaderTimeShape(header));
+        if (!usable) {
+            if (result.Problem.isEmpty())
+                result.Problem = DamageAt(header, block, blocksLeft);
+            ++result.SkippedBlocks;
+            resumeFrom = ++block;
+            continue;
         }
         ++result.Messages;
         const QByteArrayView to =
@@ -165,22 +182,6 @@ IndexBuildResult BuildIndexes(const QString &messagesPath, const QByteArray &use
                 ++result.Personal;
             }
         }
-        std::optional<qint64> count = PlainBlockCount(header);
-        if (!count) {
-            const BlocksField field =
-                ReadBlocksField(QByteArrayView(header + QwkHeader::kBlocksOffset, QwkHeader::kBlocksSize));
-            if (!field.IsValid()) {
-                result.Problem = QStringLiteral("message at block %1: %2").arg(block).arg(field.problem);
-                break;
-            }
-            count = field.count;
-        }
-        if (*count > fileBlocks - block + 1) {
-            result.Problem = QStringLiteral("message at block %1 claims %2 blocks, past the end of the file")
-                                 .arg(block)
-                                 .arg(*count);
-            break;
-        }
         block += *count;
     }
 
@@ -196,6 +197,40 @@ IndexBuildResult BuildIndexes(const QString &messagesPath, const QByteArray &use
             note(name);
     }
     return result;
+}
+
+qint64 CountRecordsPastEnd(const QString &workDir, qint64 messagesSize) {
+    const qint64 fileBlocks = messagesSize / kBlockSize;
+    qint64 past = 0;
+    for (const QString &name : ListWildcard(workDir, QStringLiteral("*.ndx"))) {
+        if (name.compare(kReplyNdxName, Qt::CaseInsensitive) == 0)
+            continue;
+        QFile file(workDir + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (;;) {
+            const QByteArray piece = file.read(kRecordPiece);
+            for (qsizetype at = 0; at + NdxRecord::kSize <= piece.size(); at += NdxRecord::kSize)
+                if (MbfToLong(QByteArrayView(piece).sliced(at + NdxRecord::kBlockOffset, 4)) > fileBlocks)
+                    ++past;
+            if (piece.size() < kRecordPiece)
+                break;
+        }
+    }
+    return past;
+}
+
+QString DamageNote(const IndexBuildResult &built, qint64 recordsPastEnd) {
+    QStringList parts;
+    if (built.SkippedBlocks > 0) {
+        parts << QStringLiteral("%1 blocks could not be read").arg(built.SkippedBlocks);
+        parts << QStringLiteral("%1 messages were found").arg(built.Messages);
+    }
+    if (recordsPastEnd > 0)
+        parts << QStringLiteral("%1 index records point past its end").arg(recordsPastEnd);
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral("MESSAGES.DAT is damaged: ") + parts.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
 ReplyIndexResult RebuildReplyIndex(QIODevice &replyFile, const QString &ndxPath) {

@@ -9,14 +9,26 @@ struct IndexBuildResult {
     qint64 Messages = 0;  // headers walked
     qint64 Indexed = 0;   // of those, put into a conference index
     qint64 Personal = 0;
-    // Why the walk ended before the end of the file, or which index could not be written.
+    qint64 SkippedBlocks = 0; // blocks passed over because they were neither a message nor its text
+    // The first damage the walk met or why it ended early, or which index could not be written.
     QString Problem;
 };
 
 // Rebuilds every conference index and "PERSONAL.NDX" from MESSAGES.DAT, into the directory of
-// messagesPath. A Blocks field that is not a positive number, or a message that runs past the end
-// of the file, ends the walk; what was found until then is written. The reply index stays.
+// messagesPath. A header whose Blocks field is not plain digits above 0, that runs past the end
+// of the file, or whose date or time is not shaped as a header's is no message: the walk counts it
+// as skipped and goes on at the next block that looks like a header in every field. The reply
+// index stays.
 IndexBuildResult BuildIndexes(const QString &messagesPath, const QByteArray &userName);
+
+// Records of the packet's index files in workDir (PERSONAL.NDX included, the reply index left
+// out, since it points into the reply file) whose block lies past the end of a MESSAGES.DAT of
+// messagesSize bytes. Only the index files are read.
+qint64 CountRecordsPastEnd(const QString &workDir, qint64 messagesSize);
+
+// What the user is told after an open that met damage, or nothing: built is the index build of
+// this open (a default one when the packet's own indexes were used).
+QString DamageNote(const IndexBuildResult &built, qint64 recordsPastEnd);
 
 struct ReplyIndexResult {
     int Replies = 0;

@@ -481,10 +481,8 @@ struct PacketSession::Impl {
         if (!PackStrayReplies(exceptId, false))
             return false;
         ClearPacketDir(App.Run.WorkPath);
-        QDir attach(Found(kAttachDir));
         if (!Found(kAttachDir).isEmpty())
-            for (const QString &name : attach.entryList(QDir::Files | QDir::Hidden | QDir::System))
-                attach.remove(name);
+            RemoveFilesOf(Found(kAttachDir));
         return true;
     }
     bool FlushKeptPacket();
@@ -604,8 +602,11 @@ void PacketSession::Impl::OpenFirstWindow() {
     const int index = Packet.Table.IndexOf(Packet.LastReadConf);
     Packet.Table.Select(index);
     const quint16 number = Packet.Table.CurEntry.Number;
-    if (number != kRepliesConference && number != kSearchConference)
+    if (number != kRepliesConference && number != kSearchConference) {
+        Packet.OpeningReader = true;
         Ui.OpenReader(index, Packet.LastReadPos);
+        Packet.OpeningReader = false;
+    }
 }
 
 bool PacketSession::Impl::OpenUnpacked() {
@@ -676,8 +677,9 @@ bool PacketSession::Impl::OpenUnpacked() {
     Packet.Table.Create(int(info.Conferences.size()) + kTableSpare);
 
     QStringList ndxFiles = ListWildcard(run.WorkPath, QStringLiteral("*.NDX"));
+    IndexBuildResult built;
     if (ndxFiles.isEmpty() || App.Cfg.RebuildIndexesOnLoad) {
-        BuildIndexes(messagesPath, info.UserName);
+        built = BuildIndexes(messagesPath, info.UserName);
         ndxFiles = ListWildcard(run.WorkPath, QStringLiteral("*.NDX"));
     }
     ReadConferences(info, ndxFiles);
@@ -750,6 +752,11 @@ bool PacketSession::Impl::OpenUnpacked() {
         Ui.ShowWelcome();
     if (Packet.HasAttachments)
         Ui.ShowAttachments(App.Cfg.MinimizeAttachmentWindow);
+    // Indexes built from MESSAGES.DAT this time cannot point past its end.
+    const qint64 pastEnd = built.Started ? 0 : CountRecordsPastEnd(run.WorkPath, Packet.Messages->size());
+    const QString damage = DamageNote(built, pastEnd);
+    if (!damage.isEmpty())
+        Tell(kErrorCaption, damage, PromptIcon::Exclamation);
     return true;
 }
 

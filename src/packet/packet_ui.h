@@ -3,6 +3,7 @@
 #include "packet/conf_table.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // What the packet core asks of the windows. The frame implements it; tests use a recording fake.
@@ -15,10 +16,12 @@ public:
     virtual QString ChoosePacket(const QString &qwkDir) = 0;
     virtual void OpenConferenceList() {}
     virtual void RefreshConferenceList() {}
-    // Opens a reader on the conference at ConfTable index confIndex, at message position position.
-    virtual void OpenReader(int confIndex, qint32 position) {
+    // Opens a reader on the conference at ConfTable index confIndex, at message position position,
+    // marking the words of highlight (a search's words) in the text.
+    virtual void OpenReader(int confIndex, qint32 position, const QStringList &highlight = {}) {
         Q_UNUSED(confIndex);
         Q_UNUSED(position);
+        Q_UNUSED(highlight);
     }
     // Closes every child window but the conference list (and that too when confListToo).
     virtual void CloseChildren(bool confListToo) { Q_UNUSED(confListToo); }

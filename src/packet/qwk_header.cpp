@@ -198,3 +198,72 @@ QTime ParseHeaderTime(QByteArrayView field) {
         return {};
     return QTime(hour, minute);
 }
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsDoorStatus(char c) {
+    // Public and private, read or not, and the marks doors add for comments and passwords.
+    static constexpr char kStatuses[] = " `-*+~%^!#$";
+    for (const char s : kStatuses)
+        if (s != '\0' && c == s)
+            return true;
+    return false;
+}
+
+bool IsNumberShape(const char *block) {
+    for (int i = 0; i < QwkHeader::kNumberSize; ++i) {
+        const char c = block[QwkHeader::kNumberOffset + i];
+        if (c != ' ' && !IsDigit(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool HasHeaderDateShape(const char *block) {
+    // Eight characters fill the field, so there is no padding to trim.
+    const char *p = block + QwkHeader::kDateOffset;
+    const char separator = p[2];
+    return (separator == '-' || separator == '/') && p[5] == separator && IsDigit(p[0]) && IsDigit(p[1]) &&
+           IsDigit(p[3]) && IsDigit(p[4]) && IsDigit(p[6]) && IsDigit(p[7]);
+}
+
+bool HasHeaderTimeShape(const char *block) {
+    const char *p = block + QwkHeader::kTimeOffset;
+    return p[2] == ':' && IsDigit(p[0]) && IsDigit(p[1]) && IsDigit(p[3]) && IsDigit(p[4]);
+}
+
+std::optional<qint64> PlainBlocksCount(const char *block) {
+    // Read for every message of a walk, so in place: padding, digits, padding.
+    const char *p = block + QwkHeader::kBlocksOffset;
+    const char *end = p + QwkHeader::kBlocksSize;
+    while (p < end && IsFieldPadding(*p))
+        ++p;
+    const char *digits = p;
+    qint64 value = 0;
+    while (p < end && IsDigit(*p))
+        value = value * 10 + (*p++ - '0');
+    if (p == digits)
+        return std::nullopt;
+    while (p < end && IsFieldPadding(*p))
+        ++p;
+    if (p != end || value == 0)
+        return std::nullopt;
+    return value;
+}
+
+bool HasIndexedHeaderShape(const char *block) {
+    return HasHeaderDateShape(block) && HasHeaderTimeShape(block) && PlainBlocksCount(block).has_value();
+}
+
+bool IsPlausibleHeader(const char *block, qint64 blocksLeft) {
+    if (!IsDoorStatus(block[QwkHeader::kStatusOffset]) || !IsNumberShape(block) ||
+        !HasIndexedHeaderShape(block))
+        return false;
+    return *PlainBlocksCount(block) <= blocksLeft;
+}

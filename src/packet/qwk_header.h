@@ -116,3 +116,21 @@ QTime ParseHeaderTime(QByteArrayView field);
 
 // The number of the two decimal digits at offset (which must lie inside text), or -1.
 int ReadTwoDigits(QByteArrayView text, int offset);
+
+// The shapes a header's fields have, looked at in place (block is 128 bytes), so that a block of
+// message text can be told from a header without converting anything.
+// Date "mm-dd-yy" or "mm/dd/yy" as ParseHeaderDate reads it (the calendar is not checked).
+bool HasHeaderDateShape(const char *block);
+// Time "hh:mm" as ParseHeaderTime reads it.
+bool HasHeaderTimeShape(const char *block);
+// Blocks: digits with padding around them, not 0; nothing for any other field.
+std::optional<qint64> PlainBlocksCount(const char *block);
+
+// A block an index record may point at: date, time and Blocks shaped as a header's. The status
+// byte is left out, since a door may write any value there.
+bool HasIndexedHeaderShape(const char *block);
+
+// A block a walk over MESSAGES.DAT may take as the next message after damage: besides the shape
+// an index record needs, a status byte a door writes, a number field of blanks and digits, and a
+// block count that ends within the blocksLeft blocks from this one on (the header counted).
+bool IsPlausibleHeader(const char *block, qint64 blocksLeft);

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr QByteArrayView kReplyPrefix = "RE:";
-constexpr int kBaseYear = 1900;
 constexpr int kMinutesPerHour = 60;
 
 char AsciiUpper(char c) {
@@ -325,16 +324,8 @@ QByteArray SubjectKey(QByteArrayView subject) {
 }
 
 qint32 HeaderDateCount(QByteArrayView date) {
-    const QByteArrayView text = Trimmed(date);
-    constexpr int kDateLength = 8;
-    if (text.size() != kDateLength || (text[2] != '-' && text[2] != '/') || text[5] != text[2])
-        return -1;
-    const int month = ReadTwoDigits(text, 0);
-    const int day = ReadTwoDigits(text, 3);
-    const int yy = ReadTwoDigits(text, 6);
-    if (month < 0 || day < 0 || yy < 0)
-        return -1;
-    const QDate parsed(kBaseYear + yy, month, day);
+    // The century rule of every other reader of the field: a reply from 2000 follows its 1999 original.
+    const QDate parsed = ParseHeaderDate(date);
     return parsed.isValid() ? qint32(parsed.toJulianDay()) : -1;
 }
 
@@ -467,9 +458,10 @@ BuiltMessageList BuildMessageList(const MessageSource &source, const ConfTable &
         const char *header = headers.Block(block);
         if (!header)
             continue;
-        // A block count that is no count means the record points at no header.
+        // A block count that is no count means the record points at no header; in MESSAGES.DAT a
+        // block of message text also lacks a header's date and time.
         const std::optional<qint32> count = Decimal(Field(header, H::kBlocksOffset, H::kBlocksSize));
-        if (!count || *count < 1)
+        if (!count || *count < 1 || (!replies && !HasIndexedHeaderShape(header)))
             continue;
         if (skip && skip(QByteArrayView(header, kBlockSize)))
             continue;

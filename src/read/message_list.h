@@ -38,7 +38,8 @@ Q_DECLARE_TYPEINFO(MessageEntry, Q_RELOCATABLE_TYPE);
 
 // The subject as threads compare it: trimmed, upper case, without a leading "RE:".
 QByteArray SubjectKey(QByteArrayView subject);
-// Day count of "mm-dd-yy" (year 1900 + yy); -1 when it does not parse.
+// Day count of "mm-dd-yy" (also with "/"): years 00-79 are 2000-2079 and come after 80-99, which are
+// 1980-1999; -1 when it does not parse.
 qint32 HeaderDateCount(QByteArrayView date);
 // Minute of the day of "hh:mm"; -1 when it does not parse.
 qint32 HeaderTimeCount(QByteArrayView time);

@@ -15,15 +15,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPair>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <csignal>
 #include <cstdio>
 #include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -62,8 +65,37 @@ const char kHelp[] =
     "  --help   this text\n"
     "\n"
     "Exit status: 0 when the packet was read, 1 when it could not be (the reason on standard\n"
-    "error), 2 for a usage error. Index records that name no message are left out and noted on\n"
-    "standard error.\n";
+    "error) or standard output could not be written, 2 for a usage error. Index records that name\n"
+    "no message are left out and noted on standard error, as is damage to MESSAGES.DAT. On SIGINT,\n"
+    "SIGTERM, SIGHUP or SIGPIPE the temporary copy is removed before the program ends.\n";
+
+// The signal that asked the dump to stop, 0 while none came. The handler only notes it; the dump
+// looks at it between its steps and returns, so its temporary directory is removed on the way out.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void NoteStopSignal(int signal) {
+    gStopSignal = signal;
+}
+
+void CatchStopSignals() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction old {};
+        // A signal the caller chose to ignore (nohup, a shell's background job) stays ignored.
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = NoteStopSignal;
+        sigemptyset(&action.sa_mask);
+        // No SA_RESTART: a write blocked on a pipe nobody reads must come back when a signal comes.
+        action.sa_flags = 0;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// A stop was asked for, or standard output can no longer be written (its reader has gone).
+bool Stopping() {
+    return gStopSignal != 0 || std::ferror(stdout) != 0;
+}
 
 void Out(const QByteArray &line) {
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
@@ -106,7 +138,8 @@ private:
 };
 
 QByteArray JsonValue(const QVariant &value) {
-    const QByteArray array = QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact);
+    const QByteArray array =
+        QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
 
@@ -179,6 +212,8 @@ void PrintPacket(const AppState &app, const PacketState &packet, LineWriter &out
 
     const MessageSource source = MessageSource::Of(packet, run.WorkPath);
     for (const ConfEntry &conf : packet.Table.All()) {
+        if (Stopping())
+            return;
         if (conf.Count <= 0)
             continue;
         const bool replies = conf.Number == kRepliesConference;
@@ -187,10 +222,10 @@ void PrintPacket(const AppState &app, const PacketState &packet, LineWriter &out
             continue;
         const QString ndxName = IndexFileName(run.WorkPath, conf.Number);
         const QList<qint32> blocks = ReadIndexBlocks(FindFileNoCase(run.WorkPath, ndxName));
-        for (qsizetype record = 0; record < blocks.size(); ++record) {
+        for (qsizetype record = 0; record < blocks.size() && !Stopping(); ++record) {
             const qint32 block = blocks[record];
             const std::optional<QwkHeader> header = ReadHeader(*file, block);
-            if (!header) {
+            if (!header || (!replies && !HasIndexedHeaderShape(header->ToBytes().constData()))) {
                 Err(QStringLiteral("%1: record %2 names block %3, which holds no message; left out")
                         .arg(ndxName)
                         .arg(record + 1)
@@ -267,6 +302,9 @@ int Dump(const QString &packetArg, bool json) {
         return kExitUnreadable;
     }
 
+    if (gStopSignal != 0)
+        return kExitUnreadable;
+
     QuietPrompter prompter;
     SetPrompter(&prompter);
     DumpPacketUi ui(packetPath);
@@ -274,20 +312,26 @@ int Dump(const QString &packetArg, bool json) {
     {
         PacketSession session(app, ui, prompter);
         if (!session.OpenPacket()) {
-            for (const QString &box : prompter.Boxes)
-                Err(QStringLiteral("%1: %2").arg(packetArg, box));
-            if (prompter.Boxes.empty())
-                Err(QStringLiteral("%1: the packet could not be opened").arg(packetArg));
             status = kExitUnreadable;
-        } else {
+        } else if (!Stopping()) {
             for (const QString &box : prompter.Boxes)
                 Err(QStringLiteral("%1: %2").arg(packetArg, box));
             LineWriter out(json);
             PrintPacket(app, session.State(), out);
         }
+        // A stop during the open (an unpacker killed with it) is no fault of the packet.
+        if (status != kExitOk && gStopSignal == 0) {
+            for (const QString &box : prompter.Boxes)
+                Err(QStringLiteral("%1: %2").arg(packetArg, box));
+            if (prompter.Boxes.empty())
+                Err(QStringLiteral("%1: the packet could not be opened").arg(packetArg));
+        }
     }
     SetPrompter(nullptr);
-    std::fflush(stdout);
+    if (gStopSignal == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) {
+        Err(QStringLiteral("standard output cannot be written"));
+        status = kExitUnreadable;
+    }
     return status;
 }
 
@@ -319,5 +363,12 @@ int main(int argc, char **argv) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
-    return Dump(packets.first(), json);
+    CatchStopSignals();
+    const int status = Dump(packets.first(), json);
+    if (const int signal = gStopSignal) {
+        // Cleaned up; now end the way the signal would have ended the program.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return status;
 }

@@ -7,8 +7,9 @@
 // Names that are not UTF-8 are taken as code page 437, as zip archives without the UTF-8 flag mean them,
 // and written as UTF-8. Existing files are replaced (-o is accepted and is the only behaviour).
 //
-// Every file is written under a temporary name first and gets its own name only once the whole archive
-// has been read, so a run that stops leaves nothing behind and replaces nothing. It stops when a limit
+// A file that already exists is written under a temporary name and replaced only once the whole archive
+// has been read; new names are written in place and removed again if the run stops, so a run that
+// stops leaves nothing behind and replaces nothing. It stops when a limit
 // below is passed (counted from what is really written, never from the archive's size fields), when a
 // file cannot be written, and when two entries have one base name ignoring case. --lower-limit makes a
 // limit stricter for tests (entries, bytes, ratio-from, ratio); it never loosens one.
@@ -315,8 +316,9 @@ static int OpenTargetDirectory(const std::string &path) {
 // A fresh file in the target directory; renaming it over the name never follows a link already there.
 static int CreateTempFile(int dirFd, std::string &tempName) {
     static unsigned counter = 0;
+    static const std::string prefix = ".rvlunzip-" + std::to_string(::getpid()) + "-";
     for (int i = 0; i < kTempNameTries; ++i) {
-        tempName = ".rvlunzip-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        tempName = prefix + std::to_string(counter++);
         const int fd = ::openat(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                 kFileMode);
         if (fd >= 0 || errno != EEXIST)
@@ -369,7 +371,7 @@ public:
         return false;
     }
 
-    // Writes one entry under a temporary name; its own name comes in Finish().
+    // Writes one entry; one that waits under a temporary name gets its own in Finish().
     EntryResult Extract(archive_entry *entry, const std::string &name, const std::string &base) {
         const std::string folded = FoldedName(base);
         if (const auto earlier = Seen.find(folded); earlier != Seen.end()) {
@@ -380,8 +382,12 @@ public:
         }
         Seen.emplace(folded, base);
 
-        std::string tempName;
-        const int fd = CreateTempFile(DirFd, tempName);
+        // A name not there yet is written in place (nothing to replace, one rename less per entry);
+        // only a file that already exists waits under a temporary name until the archive is whole.
+        std::string tempName = base;
+        int fd = ::openat(DirFd, base.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+        if (fd < 0 && errno == EEXIST)
+            fd = CreateTempFile(DirFd, tempName);
         if (fd < 0) {
             const int error = errno;
             return StopWith(Stop::WriteError, "cannot create \"" + Printable(base) + "\" in \"" + TargetPath +
@@ -442,6 +448,8 @@ public:
     // Gives every written file its own name, replacing what was there.
     bool Finish() {
         for (size_t i = 0; i < Pending.size(); ++i) {
+            if (Pending[i].temp == Pending[i].base)
+                continue;
             if (::renameat(DirFd, Pending[i].temp.c_str(), DirFd, Pending[i].base.c_str()) != 0) {
                 const int error = errno;
                 for (size_t k = 0; k < i; ++k)

@@ -1,6 +1,7 @@
 #include "app/main_frame.h"
 #include "app/mdi_child.h"
 #include "app/settings.h"
+#include "packet/conf_list_lines.h"
 #include "packet/conf_list_window.h"
 #include "packet/conf_table.h"
 #include "packet/control_message.h"
@@ -16,6 +17,7 @@
 #include "res/resource_ui.h"
 #include "res/resources.h"
 #include "res/toolbar_resources.h"
+#include "support/fake_frame_services.h"
 #include "support/packet_fixture.h"
 #include "support/scripted_prompter.h"
 #include "support/session_env.h"
@@ -168,6 +170,9 @@ private Q_SLOTS:
     void exitClosesWithoutAsking();
     void placement_data();
     void placement();
+    void opensWideEnoughForLongestLine_data();
+    void opensWideEnoughForLongestLine();
+    void widthStaysInsideMdiArea();
     void rectangleStoredOnClose_data();
     void rectangleStoredOnClose();
     void selectAndMoveCommands();
@@ -179,7 +184,8 @@ private Q_SLOTS:
 private:
     // Starts the program with the settings lines given, then opens the fixture as a packet kept in
     // the work directory.
-    bool Start(PacketFixture &&fixture, const QByteArray &iniLines = {}, const CfgData *cfg = nullptr);
+    bool Start(PacketFixture &&fixture, const QByteArray &iniLines = {}, const CfgData *cfg = nullptr,
+               QSize frameSize = {900, 700});
     TConfListWindow *List() const { return FindConferenceList(*Frame); }
     QStringList Lines() const;
     int RowOf(const QString &line) const { return int(Lines().indexOf(line)); }
@@ -211,7 +217,8 @@ void TestConfListWindow::cleanup() {
     Home.reset();
 }
 
-bool TestConfListWindow::Start(PacketFixture &&fixture, const QByteArray &iniLines, const CfgData *cfg) {
+bool TestConfListWindow::Start(PacketFixture &&fixture, const QByteArray &iniLines, const CfgData *cfg,
+                               QSize frameSize) {
     const QString home = Home->path();
     // The test's own lines come first: of two equal keys the first is the one read.
     const QByteArray ini = "[Ravlen]\r\n" + iniLines +
@@ -225,7 +232,7 @@ bool TestConfListWindow::Start(PacketFixture &&fixture, const QByteArray &iniLin
         return false;
     State = std::make_unique<AppState>();
     Frame = std::make_unique<TMainFrame>(*State, QStringList{});
-    Frame->resize(900, 700);
+    Frame->resize(frameSize);
     Frame->show();
     if (!QTest::qWaitForWindowActive(Frame.get()))
         return false;
@@ -653,6 +660,95 @@ void TestConfListWindow::placement() {
         QCOMPARE(sub->geometry(), geometry);
     if (!maximized)
         QVERIFY(sub->width() > 100 && sub->height() > 100);
+}
+
+// A packet with conference names of nameLength characters, as some doors send them, and more
+// conferences than the list shows at once, so its vertical scroll bar takes room too.
+PacketFixture LongNamePacket(int nameLength) {
+    PacketFixture f;
+    f.SetBbs("Fixture BBS", "FIXTURE").SetUser("TEST USER");
+    for (int i = 0; i < 40; ++i) {
+        const quint16 number = quint16(100 + i);
+        const QByteArray tail = " " + QByteArray::number(number);
+        f.AddConference(number, QByteArray("Vintage Computer Hardware and Repair Tips and Tricks for "
+                                           "Everyone Who Owns an Old Machine")
+                                        .leftJustified(nameLength - tail.size(), '.', true) +
+                                    tail);
+        f.AddMessage({.Conference = number, .To = "ALL", .From = "AMY", .Subject = "Caps", .Text = "Recap"});
+    }
+    return f;
+}
+
+void TestConfListWindow::opensWideEnoughForLongestLine_data() {
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("wider");
+    const QByteArray free = "AllMaximized=No\r\nUseWindowPos=No\r\n";
+    // Short lines keep the usual width.
+    QTest::newRow("short names") << 0 << free << false;
+    QTest::newRow("forty-character names") << 40 << free << false;
+    QTest::newRow("sixty-character names") << 60 << free << true;
+    // A stored rectangle that cannot be used leaves the width to the lines as well.
+    QTest::newRow("unusable stored rectangle")
+        << 60 << QByteArray("AllMaximized=No\r\nUseWindowPos=Yes\r\n") << true;
+}
+
+void TestConfListWindow::opensWideEnoughForLongestLine() {
+    QFETCH(int, nameLength);
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, wider);
+    CfgData cfg = CfgData::Defaults(20);
+    cfg.ConfListRect = {10, 10, 0, 300};
+    QVERIFY(Start(nameLength > 0 ? LongNamePacket(nameLength) : Packet(), ini, &cfg));
+    QMdiSubWindow *sub = List()->SubWindow();
+    TOwnerDrawList *lines = List()->List();
+    QVERIFY(!sub->isMaximized());
+    QCoreApplication::processEvents();
+
+    int widest = 0;
+    const QFontMetrics metrics(lines->font());
+    for (const QString &line : Lines())
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    QVERIFY(widest > 0);
+    // Every count shows in full without scrolling sideways.
+    QVERIFY2(widest < lines->viewport()->width(),
+             qPrintable(QString("%1 in %2").arg(widest).arg(lines->viewport()->width())));
+    QVERIFY(!lines->horizontalScrollBar()->isVisible());
+    if (wider)
+        QVERIFY(sub->width() > 500);
+    else
+        QCOMPARE(sub->width(), 500);
+    QVERIFY(sub->width() <= Frame->MdiArea()->viewport()->width());
+}
+
+void TestConfListWindow::widthStaysInsideMdiArea() {
+    AppState state;
+    state.Cfg.AllMaximized = false;
+    state.Cfg.UseWindowPos = false;
+    PacketState packet;
+    packet.Table.Create(4);
+    // Names as long as a list line may hold ask for more room than the frame has.
+    for (int index = 0; index < 3; ++index) {
+        packet.Table.CurEntry = {QByteArray(90, char('A' + index)), quint16(index), quint16(index + 1), 3};
+        packet.Table.Store(index);
+    }
+    state.Run.LastConfIndex = 2;
+    state.Run.MaxConfNameLen = 91;
+    state.Run.ShowAllConfs = true;
+
+    FakeFrameServices frame(state, &packet);
+    frame.Window->resize(400, 300);
+    frame.Window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.Window.get()));
+    auto *list = new TConfListWindow(frame, packet);
+    QMdiSubWindow *sub = frame.AddChild(list);
+    list->SetUp(sub);
+    QCOMPARE(list->LineIndexes(), (QList<int>{0, 1, 2}));
+    QCOMPARE(sub->width(), frame.MdiArea()->viewport()->width());
+    QVERIFY(sub->width() <= 400);
+    // Without replies the list tells the frame saving has nothing to save.
+    QVERIFY(frame.MessageNumbers().contains(pm_DisableSaveReplies));
+    QVERIFY(!frame.MessageNumbers().contains(pm_EnableSaveReplies));
 }
 
 void TestConfListWindow::rectangleStoredOnClose_data() {

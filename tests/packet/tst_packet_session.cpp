@@ -178,8 +178,8 @@ private Q_SLOTS:
     void refusesUnusableBbsId();
     void refusalNamesMissingIdField();
     void acceptsTrimmedBbsId();
-    void badBlocksFieldEndsIndexing_data();
-    void badBlocksFieldEndsIndexing();
+    void badBlocksFieldIsPassedOver_data();
+    void badBlocksFieldIsPassedOver();
     void oddControlDat_data();
     void oddControlDat();
     void oversizedControlDatIsRefusedAsDamaged();
@@ -981,7 +981,7 @@ void TestPacketSession::acceptsTrimmedBbsId() {
     QVERIFY(QFileInfo::exists(env.RepDir() + "/EIGHT888.REP"));
 }
 
-void TestPacketSession::badBlocksFieldEndsIndexing_data() {
+void TestPacketSession::badBlocksFieldIsPassedOver_data() {
     QTest::addColumn<QByteArray>("blocks");
     QTest::newRow("zero") << QByteArray("0");
     QTest::newRow("negative") << QByteArray("-3");
@@ -990,7 +990,7 @@ void TestPacketSession::badBlocksFieldEndsIndexing_data() {
     QTest::newRow("past the end") << QByteArray("999999");
 }
 
-void TestPacketSession::badBlocksFieldEndsIndexing() {
+void TestPacketSession::badBlocksFieldIsPassedOver() {
     QFETCH(QByteArray, blocks);
 
     SessionEnv env;
@@ -998,8 +998,8 @@ void TestPacketSession::badBlocksFieldEndsIndexing() {
     f.WithoutIndexes().SetBlocksField(1, blocks);
     env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
     QVERIFY(env.Session->OpenPacket());
-    // Messages 0 and 1 are indexed; the walk ends at message 1's count.
-    QCOMPARE(Describe(Table(*env.Session)), "Main Board/0/1 Seven/7/1 Thousand Seve/1007/0 " + PseudoTail(1));
+    // Message 1 is passed over; the walk goes on at message 2.
+    QCOMPARE(Describe(Table(*env.Session)), "Main Board/0/1 Seven/7/1 Thousand Seve/1007/1 " + PseudoTail(1));
 }
 
 void TestPacketSession::oddControlDat_data() {

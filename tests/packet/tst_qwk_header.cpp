@@ -15,6 +15,22 @@ QByteArray Block(const QString &path, int block) {
 const QString kPcboard = QStringLiteral(RAVLEN_TEST_DATA "/packets/pcboard15-icyboard/messages.dat");
 const QString kVision = QStringLiteral(RAVLEN_TEST_DATA "/packets/vision3/VISION3/MESSAGES.DAT");
 
+// A header as a door writes it, two blocks long, with one field then replaced by value.
+QByteArray HeaderWith(int offset, const QByteArray &value) {
+    QwkHeader h;
+    h.Status = ' ';
+    h.SetNumber(42);
+    h.Date = "03-05-26";
+    h.Time = "10:00";
+    h.To = "ALL";
+    h.From = "SYSOP";
+    h.SetBlocks(2);
+    QByteArray block = h.ToBytes();
+    if (offset >= 0)
+        block.replace(offset, value.size(), value);
+    return block;
+}
+
 } // namespace
 
 class TestQwkHeader : public QObject {
@@ -40,6 +56,10 @@ private Q_SLOTS:
     void parsesDates();
     void parsesTimes_data();
     void parsesTimes();
+    void tellsHeadersFromText_data();
+    void tellsHeadersFromText();
+    void realHeadersArePlausible_data();
+    void realHeadersArePlausible();
 };
 
 void TestQwkHeader::readsRealHeaders_data() {
@@ -296,6 +316,80 @@ void TestQwkHeader::parsesTimes_data() {
 void TestQwkHeader::parsesTimes() {
     QFETCH(QByteArray, field);
     QTEST(ParseHeaderTime(field), "time");
+}
+
+void TestQwkHeader::tellsHeadersFromText_data() {
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<int>("blocksLeft"); // blocks from this one to the end of the file
+    QTest::addColumn<bool>("indexed");   // an index record may point at it
+    QTest::addColumn<bool>("plausible"); // a walk may resume at it
+
+    using H = QwkHeader;
+    QTest::newRow("as written") << HeaderWith(-1, {}) << 2 << true << true;
+    QTest::newRow("count is the rest of the file")
+        << HeaderWith(H::kBlocksOffset, "2     ") << 2 << true << true;
+    QTest::newRow("count runs past the end") << HeaderWith(-1, {}) << 1 << true << false;
+    for (const char status : QByteArray(" `-*+~%^!#$"))
+        QTest::addRow("status '%c'", status)
+            << HeaderWith(H::kStatusOffset, QByteArray(1, status)) << 2 << true << true;
+    // Any status may stand where an index points; a resumed walk wants one a door writes.
+    QTest::newRow("status 'x'") << HeaderWith(H::kStatusOffset, "x") << 2 << true << false;
+    QTest::newRow("status NUL") << HeaderWith(H::kStatusOffset, QByteArray(1, '\0')) << 2 << true << false;
+    QTest::newRow("number left-justified") << HeaderWith(H::kNumberOffset, "5      ") << 2 << true << true;
+    QTest::newRow("number blank") << HeaderWith(H::kNumberOffset, "       ") << 2 << true << true;
+    QTest::newRow("number with a letter") << HeaderWith(H::kNumberOffset, "   12a ") << 2 << true << false;
+    QTest::newRow("date with slashes") << HeaderWith(H::kDateOffset, "03/05/26") << 2 << true << true;
+    QTest::newRow("date no calendar day") << HeaderWith(H::kDateOffset, "13-45-26") << 2 << true << true;
+    QTest::newRow("date mixed separators") << HeaderWith(H::kDateOffset, "03-05/26") << 2 << false << false;
+    QTest::newRow("date with dots") << HeaderWith(H::kDateOffset, "03.05.26") << 2 << false << false;
+    QTest::newRow("date with a letter") << HeaderWith(H::kDateOffset, "03-0x-26") << 2 << false << false;
+    QTest::newRow("date short") << HeaderWith(H::kDateOffset, "3-5-26  ") << 2 << false << false;
+    QTest::newRow("date blank") << HeaderWith(H::kDateOffset, "        ") << 2 << false << false;
+    QTest::newRow("time without colon") << HeaderWith(H::kTimeOffset, "10.00") << 2 << false << false;
+    QTest::newRow("time with a letter") << HeaderWith(H::kTimeOffset, "1o:00") << 2 << false << false;
+    QTest::newRow("time blank") << HeaderWith(H::kTimeOffset, "     ") << 2 << false << false;
+    QTest::newRow("count NUL padded")
+        << HeaderWith(H::kBlocksOffset, QByteArray("2\0\0\0\0\0", 6)) << 2 << true << true;
+    QTest::newRow("count 0") << HeaderWith(H::kBlocksOffset, "0     ") << 2 << false << false;
+    QTest::newRow("count negative") << HeaderWith(H::kBlocksOffset, "-2    ") << 2 << false << false;
+    QTest::newRow("count with a sign") << HeaderWith(H::kBlocksOffset, "+2    ") << 2 << false << false;
+    QTest::newRow("count blank") << HeaderWith(H::kBlocksOffset, "      ") << 2 << false << false;
+    QTest::newRow("count with a blank inside")
+        << HeaderWith(H::kBlocksOffset, "1 2   ") << 20 << false << false;
+    QTest::newRow("message text") << QByteArray("Hello there, this is the text of a message that goes on "
+                                                "and on across the whole block until it ends somewhere near "
+                                                "here.\xe3")
+                                         .leftJustified(kBlockSize, ' ')
+                                  << 2 << false << false;
+}
+
+void TestQwkHeader::tellsHeadersFromText() {
+    QFETCH(QByteArray, block);
+    QFETCH(int, blocksLeft);
+    QCOMPARE(block.size(), qsizetype(kBlockSize));
+    QTEST(HasIndexedHeaderShape(block.constData()), "indexed");
+    QTEST(IsPlausibleHeader(block.constData(), blocksLeft), "plausible");
+}
+
+void TestQwkHeader::realHeadersArePlausible_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("block");
+    QTest::newRow("pcboard") << kPcboard << 2;
+    QTest::newRow("vision3 first") << kVision << 2;
+    QTest::newRow("vision3 second") << kVision << 4;
+    QTest::newRow("qwknet") << QStringLiteral(RAVLEN_TEST_DATA
+                                              "/packets/qwknet-synthetic/MULTICNF/MESSAGES.DAT")
+                            << 4;
+}
+
+void TestQwkHeader::realHeadersArePlausible() {
+    QFETCH(QString, path);
+    QFETCH(int, block);
+    const QByteArray header = Block(path, block);
+    QCOMPARE(header.size(), qsizetype(kBlockSize));
+    QVERIFY(IsPlausibleHeader(header.constData(), 2));
+    // Its text block is no header.
+    QVERIFY(!HasIndexedHeaderShape(Block(path, block + 1).constData()));
 }
 
 QTEST_GUILESS_MAIN(TestQwkHeader)

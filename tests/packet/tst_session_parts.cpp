@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,38 +50,6 @@ QByteArray WithBlocksField(QByteArray reply, const QByteArray &field) {
     f.append(QwkHeader::kBlocksSize - f.size(), ' ');
     reply.replace(QwkHeader::kBlocksOffset, QwkHeader::kBlocksSize, f);
     return reply;
-}
-
-// Makes a file by the bytes of its name, as an outside unpacker would.
-bool MakeRawFile(const QByteArray &path) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, "x", 1) == 1;
-    return ::close(fd) == 0 && written;
-}
-
-// Every name in dir and below it, as bytes, sorted; "sub/" for a directory, "sub/name" for its entries.
-QList<QByteArray> RawTree(const QByteArray &dir, const QByteArray &prefix = {}) {
-    QList<QByteArray> names;
-    DIR *handle = opendir(dir.constData());
-    if (!handle)
-        return names;
-    while (const dirent *entry = readdir(handle)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        struct stat info;
-        if (lstat((dir + '/' + name).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            names << prefix + name + '/';
-            names << RawTree(dir + '/' + name, prefix + name + '/');
-        } else {
-            names << prefix + name;
-        }
-    }
-    closedir(handle);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Files whose names Qt cannot spell outlive a QTemporaryDir; this takes them along, failed test or not.
@@ -170,43 +139,84 @@ void TestSessionParts::buildIndexes_data() {
     QTest::addColumn<QString>("variant");
     QTest::addColumn<QStringList>("files");   // index files after the build
     QTest::addColumn<QList<int>>("personal"); // message positions in PERSONAL.NDX
+    QTest::addColumn<QList<int>>("seven");    // message positions in 007.NDX
+    QTest::addColumn<int>("skipped");         // blocks passed over
+    QTest::addColumn<int>("messages");        // headers taken as messages
 
-    QTest::newRow("plain") << "plain" << QStringList{"000.NDX", "007.NDX", "1007.NDX", "PERSONAL.NDX"}
-                           << QList<int>{1, 3};
+    const QStringList all{"000.NDX", "007.NDX", "1007.NDX", "PERSONAL.NDX"};
+    QTest::newRow("plain") << "plain" << all << QList<int>{1, 3} << QList<int>{1, 3} << 0 << 4;
     QTest::newRow("stale indexes go, reply index stays")
         << "stale" << QStringList{"000.NDX", "007.NDX", "1007.NDX", "65001.NDX", "PERSONAL.NDX"}
-        << QList<int>{1, 3};
+        << QList<int>{1, 3} << QList<int>{1, 3} << 0 << 4;
+    QTest::newRow("reply index in lower case stays")
+        << "stale lower" << QStringList{"000.NDX", "007.NDX", "1007.NDX", "65001.ndx", "PERSONAL.NDX"}
+        << QList<int>{1, 3} << QList<int>{1, 3} << 0 << 4;
     QTest::newRow("pseudo-conference numbers")
-        << "pseudo" << QStringList{"000.NDX", "007.NDX", "1007.NDX", "PERSONAL.NDX"} << QList<int>{1, 3};
-    QTest::newRow("Blocks 0 ends the walk")
-        << "zero" << QStringList{"000.NDX", "007.NDX", "PERSONAL.NDX"} << QList<int>{1};
-    QTest::newRow("header only") << "empty" << QStringList{"PERSONAL.NDX"} << QList<int>{};
+        << "pseudo" << all << QList<int>{1, 3} << QList<int>{1, 3} << 0 << 5;
+    // A header whose count cannot be used is no message: its header and text block are passed over.
+    QTest::newRow("Blocks 0 is passed over") << "zero" << all << QList<int>{3} << QList<int>{3} << 2 << 3;
+    QTest::newRow("Blocks not a number is passed over")
+        << "abc" << all << QList<int>{3} << QList<int>{3} << 2 << 3;
+    QTest::newRow("Blocks past the end is passed over")
+        << "huge" << all << QList<int>{3} << QList<int>{3} << 2 << 3;
+    // Blocks 1 for a two-block message lands on its text, which is passed over.
+    QTest::newRow("Blocks too small") << "one" << all << QList<int>{1, 3} << QList<int>{1, 3} << 1 << 4;
+    // Blocks 3 jumps over the next header onto its text: that message is lost, the walk goes on.
+    QTest::newRow("Blocks too large") << "three" << QStringList{"000.NDX", "007.NDX", "PERSONAL.NDX"}
+                                      << QList<int>{1, 3} << QList<int>{1, 3} << 1 << 3;
+    // After damage a block shaped like a header, but with a status no door writes, is still text.
+    QTest::newRow("resuming passes over text shaped like a header")
+        << "mimic" << all << QList<int>{3} << QList<int>{3} << 2 << 3;
+    QTest::newRow("damage runs to the end")
+        << "tail" << QStringList{"000.NDX", "007.NDX", "1007.NDX", "PERSONAL.NDX"} << QList<int>{1}
+        << QList<int>{1} << 2 << 3;
+    QTest::newRow("header only") << "empty" << QStringList{"PERSONAL.NDX"} << QList<int>{} << QList<int>{}
+                                 << 0 << 0;
 }
 
 void TestSessionParts::buildIndexes() {
     QFETCH(QString, variant);
     QFETCH(QStringList, files);
     QFETCH(QList<int>, personal);
+    QFETCH(QList<int>, seven);
+    QFETCH(int, skipped);
+    QFETCH(int, messages);
+
+    // Each message's text fills one block; the mimic's last byte becomes its line end.
+    QByteArray mimic(kBlockSize - 1, ' ');
+    mimic[QwkHeader::kStatusOffset] = 'x';
+    mimic.replace(QwkHeader::kNumberOffset, 7, "      9");
+    mimic.replace(QwkHeader::kDateOffset, 8, "01-02-25");
+    mimic.replace(QwkHeader::kTimeOffset, 5, "10:00");
+    mimic.replace(QwkHeader::kToOffset, 9, "TEST USER");
+    mimic.replace(QwkHeader::kFromOffset, 4, "TEXT");
+    mimic.replace(QwkHeader::kBlocksOffset, 1, "1");
+    const QByteArray two = variant == "mimic" ? mimic : QByteArray("two");
 
     PacketFixture f;
     f.SetUser("TEST USER").AddConference(0, "Main").AddConference(7, "Seven").AddConference(1007, "Far");
     if (variant != "empty") {
         f.AddMessage({.Conference = 0, .To = "ALL", .From = "SYSOP", .Subject = "a", .Text = "one"});
-        f.AddMessage({.Conference = 7, .To = " test user", .From = "SYSOP", .Subject = "b", .Text = "two"});
+        f.AddMessage({.Conference = 7, .To = " test user", .From = "SYSOP", .Subject = "b", .Text = two});
         f.AddMessage({.Conference = 1007, .To = "ALL", .From = "BOB", .Subject = "c", .Text = "three"});
         f.AddMessage({.Conference = 7, .To = "TEST USER", .From = "BOB", .Subject = "d", .Text = "four"});
     }
     if (variant == "pseudo")
         f.AddMessage({.Conference = 65001, .To = "TEST USER", .From = "X", .Subject = "e", .Text = "five"});
-    if (variant == "zero")
-        f.SetBlocksField(1, "0");
+    const QMap<QString, QByteArray> damage{{"zero", "0"}, {"abc", "abc"}, {"huge", "999999"},
+                                           {"one", "1"},  {"three", "3"}, {"mimic", "0"}};
+    if (damage.contains(variant))
+        f.SetBlocksField(1, damage[variant]);
+    if (variant == "tail")
+        f.SetBlocksField(3, "0");
     f.WithoutIndexes();
     const QString dir = f.WriteTemp();
     QVERIFY(!dir.isEmpty());
     const QByteArray replyIndex = WriteNdx({2, 4});
-    if (variant == "stale") {
+    const QString replyIndexName = variant == "stale lower" ? "65001.ndx" : "65001.NDX";
+    if (variant.startsWith("stale")) {
         QVERIFY(WriteAll(dir + "/099.ndx", "stale"));
-        QVERIFY(WriteAll(dir + "/65001.NDX", replyIndex));
+        QVERIFY(WriteAll(dir + "/" + replyIndexName, replyIndex));
     }
 
     const IndexBuildResult result = BuildIndexes(dir + "/MESSAGES.DAT", "TEST USER");
@@ -216,19 +226,22 @@ void TestSessionParts::buildIndexes() {
         if (name.endsWith(".NDX", Qt::CaseInsensitive))
             got << name;
     QCOMPARE(got, files);
-    QCOMPARE(result.Problem.isEmpty(), variant != "zero");
+    QCOMPARE(result.SkippedBlocks, qint64(skipped));
+    QCOMPARE(result.Messages, qint64(messages));
+    QCOMPARE(result.Problem.isEmpty(), skipped == 0);
 
     const QList<qint64> headers = f.HeaderBlocks();
-    QList<qint32> expected;
-    for (int i : personal)
-        expected << qint32(headers[i]);
-    QCOMPARE(ReadAll(dir + "/PERSONAL.NDX"), WriteNdx(expected));
-    if (variant == "stale")
-        QCOMPARE(ReadAll(dir + "/65001.NDX"), replyIndex);
+    const auto blocksOf = [&headers](const QList<int> &positions) {
+        QList<qint32> blocks;
+        for (int i : positions)
+            blocks << qint32(headers[i]);
+        return WriteNdx(blocks);
+    };
+    QCOMPARE(ReadAll(dir + "/PERSONAL.NDX"), blocksOf(personal));
+    if (variant.startsWith("stale"))
+        QCOMPARE(ReadAll(dir + "/" + replyIndexName), replyIndex);
     if (files.contains("007.NDX"))
-        QCOMPARE(ReadAll(dir + "/007.NDX"), variant == "zero"
-                                                ? WriteNdx({qint32(headers[1])})
-                                                : WriteNdx({qint32(headers[1]), qint32(headers[3])}));
+        QCOMPARE(ReadAll(dir + "/007.NDX"), blocksOf(seven));
 }
 
 void TestSessionParts::buildIndexesNeedsHeaderBlock() {
@@ -449,6 +462,8 @@ void TestSessionParts::removesFilesByTheirBytes_data() {
     QTest::newRow("removing a failed packet")
         << "RemovePacketKeepingReplies" << QList<QByteArray>{"FIXTURE.MSG", "d\xE9/", "d\xE9/\xFF"};
     QTest::newRow("removing the staging folder") << "RemoveDirTree" << QList<QByteArray>{};
+    QTest::newRow("emptying the attachment folder")
+        << "RemoveFilesOf" << QList<QByteArray>{"d\xE9/", "d\xE9/\xFF"};
 }
 
 void TestSessionParts::removesFilesByTheirBytes() {
@@ -469,6 +484,8 @@ void TestSessionParts::removesFilesByTheirBytes() {
 
     if (remover == "ClearPacketDir") {
         QVERIFY(ClearPacketDir(dir));
+    } else if (remover == "RemoveFilesOf") {
+        QVERIFY(RemoveFilesOf(dir));
     } else if (remover == "RemovePacketKeepingReplies") {
         RemovePacketKeepingReplies(dir);
     } else {

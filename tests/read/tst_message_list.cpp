@@ -117,8 +117,8 @@ PacketFixture SortFixture() {
                   .To = "ALICE",
                   .From = "zed",
                   .Subject = "Other",
-                  .Date = "garbage",
-                  .Time = "xx:yy"});
+                  .Date = "02-30-01", // shaped as a date, but no day of the calendar
+                  .Time = "24:00"});
     return f;
 }
 
@@ -190,11 +190,19 @@ void TestMessageList::dateAndTimeCounts_data() {
     QTest::addColumn<QByteArray>("time");
     QTest::addColumn<int>("minutes");
 
-    QTest::newRow("year 00 is 1900") << QByteArray("01-05-00") << Day(1900, 1, 5) << QByteArray("00:00") << 0;
+    QTest::newRow("year 00 is 2000") << QByteArray("01-05-00") << Day(2000, 1, 5) << QByteArray("00:00") << 0;
+    QTest::newRow("year 79 is 2079") << QByteArray("06-15-79") << Day(2079, 6, 15) << QByteArray("00:01")
+                                     << 1;
+    QTest::newRow("year 80 is 1980") << QByteArray("06-15-80") << Day(1980, 6, 15) << QByteArray("01:00")
+                                     << 60;
     QTest::newRow("year 99") << QByteArray("12-31-99") << Day(1999, 12, 31) << QByteArray("23:59") << 1439;
-    QTest::newRow("blank padded") << QByteArray(" 03-04-25 ") << Day(1925, 3, 4) << QByteArray(" 12:34")
+    QTest::newRow("blank padded") << QByteArray(" 03-04-25 ") << Day(2025, 3, 4) << QByteArray(" 12:34")
                                   << 754;
-    QTest::newRow("no 29 February in 1900") << QByteArray("02-29-00") << -1 << QByteArray("24:00") << -1;
+    QTest::newRow("29 February 2000")
+        << QByteArray("02-29-00") << Day(2000, 2, 29) << QByteArray("24:00") << -1;
+    QTest::newRow("no 29 February in 2001") << QByteArray("02-29-01") << -1 << QByteArray("00:60") << -1;
+    QTest::newRow("slashes") << QByteArray("12/31/99") << Day(1999, 12, 31) << QByteArray("23-59") << -1;
+    QTest::newRow("mixed separators") << QByteArray("12-31/99") << -1 << QByteArray("2:359") << -1;
     QTest::newRow("29 February 1996")
         << QByteArray("02-29-96") << Day(1996, 2, 29) << QByteArray("07:05") << 425;
     QTest::newRow("month 13") << QByteArray("13-01-99") << -1 << QByteArray("12:60") << -1;
@@ -224,8 +232,8 @@ void TestMessageList::compareEntries_data() {
     QTest::newRow("number: subject ignored") << n << Entry(2, "A") << Entry(2, "B") << 0;
     QTest::newRow("unknown mode sorts by number") << 9 << Entry(40000, "A") << Entry(1, "B") << 1;
     QTest::newRow("thread: subject first") << t << Entry(1, "B") << Entry(2, "A") << 1;
-    QTest::newRow("thread: 01-05-00 before 12-31-99")
-        << t << Entry(9, "X", Day(1900, 1, 5)) << Entry(1, "X", Day(1999, 12, 31)) << -1;
+    QTest::newRow("thread: 01-05-00 after 12-31-99")
+        << t << Entry(9, "X", HeaderDateCount("01-05-00")) << Entry(1, "X", HeaderDateCount("12-31-99")) << 1;
     QTest::newRow("thread: unparsed date first")
         << t << Entry(9, "X", Day(1999, 1, 1)) << Entry(1, "X", -1) << 1;
     QTest::newRow("thread: then time") << t << Entry(1, "X", 5, 600) << Entry(9, "X", 5, 540) << 1;
@@ -364,8 +372,8 @@ void TestMessageList::buildSortsInEveryMode_data() {
     QTest::addColumn<QList<qint32>>("numbers");
 
     QTest::newRow("by number") << int(kSortByNumber) << QList<qint32>{1, 3, 7, 40000};
-    // HELLO (1900 before 1999), OTHER, RE: HELLO.
-    QTest::newRow("by thread") << int(kSortByThread) << QList<qint32>{7, 1, 3, 40000};
+    // HELLO (1999 before 2000), OTHER, RE: HELLO.
+    QTest::newRow("by thread") << int(kSortByThread) << QList<qint32>{1, 7, 3, 40000};
     QTest::newRow("by who to") << int(kSortByWhoTo) << QList<qint32>{1, 3, 40000, 7};
     QTest::newRow("by who from") << int(kSortByWhoFrom) << QList<qint32>{1, 7, 3, 40000};
 }
@@ -391,7 +399,7 @@ void TestMessageList::buildSortsInEveryMode() {
     QCOMPARE(first.Subject, QByteArray("RE: HELLO"));
     QCOMPARE(first.To, QByteArray("bob"));
     QCOMPARE(first.From, QByteArray("Zed"));
-    QCOMPARE(first.Date, Day(1900, 1, 5));
+    QCOMPARE(first.Date, Day(2000, 1, 5));
     QCOMPARE(first.Time, 600);
     const MessageEntry &last = built.List.At(built.List.IndexOfBlock(qint32(headers[3] - 1)));
     QCOMPARE(last.Date, -1);
@@ -436,18 +444,27 @@ void TestMessageList::buildLeavesOutBadIndexRecords_data() {
     QTest::newRow("just past the end") << 2;
     QTest::newRow("far past the end") << 3;
     QTest::newRow("a text block, not a header") << 4;
+    QTest::newRow("a text block with digits where a count would be") << 5;
 }
 
 void TestMessageList::buildLeavesOutBadIndexRecords() {
     QFETCH(int, where);
+    // Text whose bytes at the Blocks field's place read as a count.
+    QByteArray counted(QwkHeader::kBlocksOffset, 'x');
+    counted += "2     xxxxx";
     PacketFixture f;
     f.AddConference(1, "General");
-    f.AddMessage(
-        {.Conference = 1, .Number = 10, .To = "A", .From = "B", .Subject = "one", .Text = "text one"});
+    f.AddMessage({.Conference = 1,
+                  .Number = 10,
+                  .To = "A",
+                  .From = "B",
+                  .Subject = "one",
+                  .Text = where == 5 ? counted : QByteArray("text one")});
     f.AddMessage(
         {.Conference = 1, .Number = 11, .To = "A", .From = "B", .Subject = "two", .Text = "text two"});
     const QList<qint64> headers = f.HeaderBlocks();
-    const qint32 bad[] = {0, 1, qint32(f.BlockCount() + 1), 16000000, qint32(headers[0] + 1)};
+    const qint32 bad[] = {
+        0, 1, qint32(f.BlockCount() + 1), 16000000, qint32(headers[0] + 1), qint32(headers[0] + 1)};
     // The index lists the first message, the bad record, then the second message.
     f.MessageInNoIndex(1);
     f.AddIndexRecord(1, bad[where]);

@@ -30,8 +30,11 @@ public:
     }
     void OpenConferenceList() override { Calls << QStringLiteral("OpenConferenceList"); }
     void RefreshConferenceList() override { Calls << QStringLiteral("RefreshConferenceList"); }
-    void OpenReader(int confIndex, qint32 position) override {
-        Calls << QStringLiteral("OpenReader %1 %2").arg(confIndex).arg(position);
+    void OpenReader(int confIndex, qint32 position, const QStringList &highlight = {}) override {
+        QString call = QStringLiteral("OpenReader %1 %2").arg(confIndex).arg(position);
+        if (!highlight.isEmpty())
+            call += QLatin1Char(' ') + highlight.join(QLatin1Char('|'));
+        Calls << call;
     }
     void CloseChildren(bool confListToo) override {
         Calls << QStringLiteral("CloseChildren %1").arg(confListToo ? 1 : 0);

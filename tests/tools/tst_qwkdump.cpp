@@ -17,6 +17,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <signal.h>
+#include <unistd.h>
+
 namespace {
 
 struct DumpRun {
@@ -121,6 +125,9 @@ private Q_SLOTS:
     void buildsMissingIndexesInItsOwnCopy();
     void escapesTextFieldsAndDecodesPcCharacters();
     void leavesOutIndexRecordsThatNameNoMessage();
+    void readsOnPastDamageAndSaysSo();
+    void removesItsCopyWhenStopped_data();
+    void removesItsCopyWhenStopped();
     void refusesWhatCannotBeRead_data();
     void refusesWhatCannotBeRead();
     void explainsColumnsInHelp();
@@ -380,23 +387,129 @@ void TestQwkDump::escapesTextFieldsAndDecodesPcCharacters() {
 void TestQwkDump::leavesOutIndexRecordsThatNameNoMessage() {
     PacketFixture fixture;
     fixture.AddConference(1, "General");
-    fixture.AddMessage({.Conference = 1, .To = "ALL", .From = "SYSOP", .Subject = "first"});
-    fixture.AddMessage({.Conference = 1, .To = "ALL", .From = "SYSOP", .Subject = "second"});
+    fixture.AddMessage({.Conference = 1, .To = "ALL", .From = "SYSOP", .Subject = "first", .Text = "text"});
+    fixture.AddMessage({.Conference = 1, .To = "ALL", .From = "SYSOP", .Subject = "second", .Text = "text"});
     fixture.AddIndexRecord(1, 1);    // the door's text block
     fixture.AddIndexRecord(1, 9999); // past the end of MESSAGES.DAT
+    const qint32 text = qint32(fixture.HeaderBlocks()[0] + 1);
+    fixture.AddIndexRecord(1, text); // the first message's text
     const QString dir = fixture.WriteTemp();
     QVERIFY(!dir.isEmpty());
 
     const DumpRun run = RunDump({dir}, home.path());
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(run.out.contains("conference\t0\t1\tGeneral\t4\n"));
+    QVERIFY(run.out.contains("conference\t0\t1\tGeneral\t5\n"));
     QStringList subjects;
     for (const QStringList &m : LinesOf(run.out, QStringLiteral("message")))
         subjects << m[7];
     QCOMPARE(subjects, (QStringList{"first", "second"}));
     QVERIFY2(run.err.contains("001.NDX: record 3 names block 1") &&
-                 run.err.contains("record 4 names block 9999"),
+                 run.err.contains("record 4 names block 9999") &&
+                 run.err.contains(QStringLiteral("record 5 names block %1,").arg(text).toUtf8()) &&
+                 run.err.contains("MESSAGES.DAT is damaged: 1 index records point past its end.\n"),
              run.err.constData());
+}
+
+void TestQwkDump::readsOnPastDamageAndSaysSo() {
+    PacketFixture fixture;
+    fixture.AddConference(1, "General");
+    for (const char *subject : {"first", "second", "third"})
+        fixture.AddMessage({.Conference = 1, .To = "ALL", .From = "SYSOP", .Subject = subject, .Text = "x"});
+    fixture.WithoutIndexes().SetBlocksField(0, "0");
+    const QString dir = fixture.WriteTemp();
+    QVERIFY(!dir.isEmpty());
+
+    const DumpRun run = RunDump({dir}, home.path());
+    // The packet did open: what could be read is listed, and the loss is told on standard error.
+    QCOMPARE(run.exitCode, 0);
+    QStringList subjects;
+    for (const QStringList &m : LinesOf(run.out, QStringLiteral("message")))
+        subjects << m[7];
+    QCOMPARE(subjects, (QStringList{"second", "third"}));
+    QCOMPARE(QString::fromUtf8(run.err),
+             "qwkdump: " + dir +
+                 ": Error: MESSAGES.DAT is damaged: 2 blocks could not be read; 2 messages were found.\n");
+}
+
+void TestQwkDump::removesItsCopyWhenStopped_data() {
+    QTest::addColumn<int>("signal");      // sent to qwkdump; SIGPIPE: its reader goes away instead
+    QTest::addColumn<bool>("ignorePipe"); // started with SIGPIPE ignored, as some callers do
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+    QTest::newRow("output closed, as by head -1") << int(SIGPIPE) << false;
+    // The write fails instead: a failure, not a success, and still no copy left behind.
+    QTest::newRow("output closed, SIGPIPE ignored") << int(SIGPIPE) << true;
+}
+
+void TestQwkDump::removesItsCopyWhenStopped() {
+    QFETCH(int, signal);
+    QFETCH(bool, ignorePipe);
+    // Far more lines than a pipe holds, so the dump is still writing when it is stopped.
+    PacketFixture fixture;
+    fixture.AddConference(1, "General");
+    for (int i = 0; i < 8000; ++i)
+        fixture.AddMessage({.Conference = 1,
+                            .To = "ALL",
+                            .From = "SYSOP",
+                            .Subject = "a subject of some length " + QByteArray::number(i)});
+    const QString dir = fixture.WriteTemp();
+    QVERIFY(!dir.isEmpty());
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+
+    // Standard output is a pipe of the test's own: it is read only as far as the test wants, and
+    // closing its end is what a reader such as head does.
+    int out[2];
+    QCOMPARE(::pipe(out), 0);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"RAVLEN_HOME", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.insert(QString::fromLatin1(name), home.path());
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    process.setProcessEnvironment(env);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([out, ignorePipe] {
+        if (ignorePipe)
+            ::signal(SIGPIPE, SIG_IGN);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+    });
+    process.start(Tool(), {dir});
+    ::close(out[1]);
+    QVERIFY(process.waitForStarted(-1));
+    // The first line comes once the copy is open in its temporary directory.
+    char first[8] = {};
+    qsizetype got = 0;
+    while (got < qsizetype(sizeof first)) {
+        const ssize_t n = ::read(out[0], first + got, sizeof first - size_t(got));
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    QCOMPARE(QByteArray(first, got), QByteArray("control\t"));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
+
+    if (signal == SIGPIPE)
+        ::close(out[0]);
+    else
+        QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(-1));
+    if (signal != SIGPIPE)
+        ::close(out[0]);
+    if (ignorePipe) {
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.readAllStandardError().contains("standard output cannot be written"));
+    } else {
+        // It ended as the signal ends a program, and only after removing its copy.
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(process.exitCode(), signal);
+    }
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList());
 }
 
 void TestQwkDump::refusesWhatCannotBeRead_data() {

@@ -1,0 +1,3 @@
+list(APPEND RAVLEN_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/editor_control.cpp
+)
