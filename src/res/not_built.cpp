@@ -13,15 +13,15 @@ const QList<int> kNotBuiltYet = {
     201,                                // reader: spare
     222,                                // attachment window: copy
     401, 402, 403, 404, 405, 406, 407,  // packet text files and BBS information
-    501, 502, 503, 504, 505, 506, 507,  // reading, replying, search, export
-    508, 509, 510, 511,                 // conferences, ANSI view, attachments
+    501, 504, 505, 506, 507,            // message index, replying, search, export
+    510, 511,                           // ANSI view, attachments
     517, 518, 519, 521, 522, 523,       // taglines, quoting, stored replies, spelling, wrapping, import
-    525, 534, 535, 559,                 // reader moves, export and edit, user texts
+    534, 535,                           // export and edit, user texts
     580, 581, 582, 583, 584,            // reply editor buttons
     587, 588, 589, 592, 593,            // ANSI viewer
     594, 595, 598,                      // ANSI viewer; editor typing mode
     604, 606, 612, 613, 616,            // pick lists, user texts, dictionaries, settings
-    645, 654, 660, 682, 690,            // reader actions, quick message list open
+    654, 660, 682, 690,                 // reader actions, quick message list open
     701, 702, 703, 780, 796, 797,       // folders, character map, list find
     1105, 1106,                         // folder backup and restore
     1601, 1602, 1603, 1604, 1605, 1606, // ANSI viewer: bulletins 1 to 30

@@ -117,7 +117,10 @@ const QSet<int> kBuiltNow = {
     cm_FindNextConference, cm_PacketOptions,
     // the reader
     cm_DeleteReply, cm_FirstMessage, cm_LastMessage, cm_PageUp, cm_PageDown, cm_LineDown, cm_LineUp,
-    cm_ScrollTop, cm_ScrollBottom, cm_SelectAll, cm_Rot13, cm_EditCopy};
+    cm_ScrollTop, cm_ScrollBottom, cm_SelectAll, cm_Rot13, cm_EditCopy,
+    // the reading order
+    cm_NextMessage, cm_PreviousMessage, cm_PreviousConference, cm_NextConference, cm_NextConferenceKeepView,
+    cm_PageOrNext, cm_SkipToNextThread};
 
 } // namespace
 
@@ -412,7 +415,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("id");
         QTest::addColumn<bool>("notBuilt");
         QTest::newRow("enter message") << cm_EnterMessage << true;
-        QTest::newRow("next message") << cm_NextMessage << true;
+        QTest::newRow("next message") << cm_NextMessage << false;
         QTest::newRow("first bulletin") << cm_ShowBulletinFirst << true;
         QTest::newRow("last bulletin") << cm_ShowBulletinLast << true;
         QTest::newRow("editing") << cm_EditClearAll << true;
