@@ -163,6 +163,7 @@ class TestReadingOrder : public QObject {
 private Q_SLOTS:
     void choosesWhereReadingStarts_data();
     void choosesWhereReadingStarts();
+    void opensTheQuickListWhenAsked();
     void skipListsHideMessages_data();
     void skipListsHideMessages();
     void nextMessageSkipsReadOnes();
@@ -236,6 +237,22 @@ void TestReadingOrder::choosesWhereReadingStarts() {
         s.Order.NextMessage();
         QCOMPARE(s.Reader.Displays().last(), QStringLiteral("display 0:3 #3"));
     }
+}
+
+void TestReadingOrder::opensTheQuickListWhenAsked() {
+    Session s(ThreeConferences());
+    QVERIFY(s.Ok);
+    s.App.Cfg.ListMsgsOnOpen = true;
+    s.Order.Open(1, 0);
+    QCOMPARE(s.Reader.Log, (QStringList{"send 1797 0", "quick list", "display 1:1 #4"}));
+    // Not for a reader that closes at once.
+    QVERIFY(s.WriteSkipFile(kSkipFromFile, "ANN"));
+    ScriptedPrompter prompts;
+    prompts.Queue(PromptAnswer::Ok);
+    s.Reader.Log.clear();
+    s.Order.Open(0, 0);
+    QCOMPARE(s.Reader.Log, QStringList{"empty"});
+    QCOMPARE(prompts.Unexpected(), 0);
 }
 
 void TestReadingOrder::skipListsHideMessages_data() {
