@@ -35,10 +35,12 @@ private:
     void AddEntry(QByteArrayView entry);
     void Link();
 
-    // Bytes fold to upper case and then to a class: bytes no entry holds share class 0.
+    // Bytes fold to upper case and then to a class: bytes no entry holds share class 0. Entries are
+    // folded too, so no lower-case letter takes a class of its own and every class fits a byte.
     quint8 ClassOf[256] = {};
     int Classes = 1;
-    // State after each class, or -1 while the trie is built; filled in for every class when Dense.
+    // Row of each state, a cell a class. While the trie is built a cell holds the child or -1; a
+    // Dense table ends with every cell filled: twice the next row's start, plus 1 where an entry ends.
     std::vector<qint32> Next;
     std::vector<qint32> Fail;
     std::vector<char> Final; // an entry ends at this state or at one its failure chain reaches
