@@ -115,12 +115,12 @@ const QSet<int> kBuiltNow = {
     cm_SortByNumber,      cm_SortByThread,     cm_SortByFrom,   cm_SortByTo,       cm_UpdateMenuChecks,
     cm_AddConference,     cm_DropConference,   cm_ListDown,     cm_ContextHelp,    cm_FindConference,
     cm_FindNextConference, cm_PacketOptions,
-    // the reader
-    cm_DeleteReply, cm_FirstMessage, cm_LastMessage, cm_PageUp, cm_PageDown, cm_LineDown, cm_LineUp,
-    cm_ScrollTop, cm_ScrollBottom, cm_SelectAll, cm_Rot13, cm_EditCopy,
     // the reading order
     cm_NextMessage, cm_PreviousMessage, cm_PreviousConference, cm_NextConference, cm_NextConferenceKeepView,
-    cm_PageOrNext, cm_SkipToNextThread};
+    cm_PageOrNext, cm_SkipToNextThread,
+    // the reader
+    cm_DeleteReply, cm_FirstMessage, cm_LastMessage, cm_PageUp, cm_PageDown, cm_LineDown, cm_LineUp,
+    cm_ScrollTop, cm_ScrollBottom, cm_SelectAll, cm_Rot13, cm_EditCopy};
 
 } // namespace
 
