@@ -13,7 +13,7 @@ const QList<int> kNotBuiltYet = {
     201,                                // reader: spare
     222,                                // attachment window: copy
     401, 402, 403, 404, 405, 406, 407,  // packet text files and BBS information
-    501, 504, 505, 506, 507,            // message index, replying, search, export
+    504, 505, 506, 507,                 // replying, search, export
     510, 511,                           // ANSI view, attachments
     517, 518, 519, 521, 522, 523,       // taglines, quoting, stored replies, spelling, wrapping, import
     534, 535,                           // export and edit, user texts
@@ -21,8 +21,8 @@ const QList<int> kNotBuiltYet = {
     587, 588, 589, 592, 593,            // ANSI viewer
     594, 595, 598,                      // ANSI viewer; editor typing mode
     604, 606, 612, 613, 616,            // pick lists, user texts, dictionaries, settings
-    654, 660, 682, 690,                 // reader actions, quick message list open
-    701, 702, 703, 780, 796, 797,       // folders, character map, list find
+    654, 660, 682,                      // reader actions
+    701, 702, 703, 780,                 // folders, character map
     1105, 1106,                         // folder backup and restore
     1601, 1602, 1603, 1604, 1605, 1606, // ANSI viewer: bulletins 1 to 30
     1607, 1608, 1609, 1610, 1611, 1612,
@@ -31,7 +31,6 @@ const QList<int> kNotBuiltYet = {
     1625, 1626, 1627, 1628, 1629, 1630,
     2454,                               // reader: jump between reply and original
     5233, 5454, 5455,                   // editor: wrap with quotes, undo, redo
-    7456,                               // quick message list: read selected
     24320, 24322, 24323, 24324,         // editing the message text
 };
 // clang-format on

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void conferenceMovesFromThePlainView();
     void pageOrNextReadsOnAtTheEnd();
     void skippedConferenceClosesTheReaderAndRestoresTheCursor();
+    void quickListOpensWithTheReaderWhenAsked();
 };
 
 void TestReadWindowOrder::opensAfterTheReadOnesAndReadsOn() {
@@ -176,6 +177,19 @@ void TestReadWindowOrder::skippedConferenceClosesTheReaderAndRestoresTheCursor()
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QVERIFY(reader->IsEmpty());
     QTRY_VERIFY(reader.isNull());
+}
+
+void TestReadWindowOrder::quickListOpensWithTheReaderWhenAsked() {
+    for (const bool asked : {false, true}) {
+        ReaderEnv r;
+        r.Env.App.Cfg.ListMsgsOnOpen = asked;
+        QVERIFY(r.Open());
+        TReadWindow *reader = r.Reader(2);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(reader->LinkedList() != nullptr, asked);
+        QCOMPARE(r.Frame->Children().size(), asked ? 2 : 1);
+    }
 }
 
 QTEST_MAIN(TestReadWindowOrder)
