@@ -1,7 +1,9 @@
 // The reader window moving through a packet: where it opens, the moves its commands make, and what
 // the user sees of them.
+#include "app/main_frame.h"
 #include "app/settings.h"
 #include "packet/conf_table.h"
+#include "platform/private_message.h"
 #include "read/color_read_wnd.h"
 #include "read/read_window.h"
 #include "read/skip_lists.h"
@@ -9,16 +11,20 @@
 #include "res/message_ids.h"
 #include "res/resource_ui.h"
 #include "res/resources.h"
+#include "res/toolbar_resources.h"
 #include "support/fake_frame_services.h"
+#include "support/frame_fixture.h"
 #include "support/packet_fixture.h"
 #include "support/scripted_prompter.h"
 #include "support/session_env.h"
 #include "support/test_files.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -89,12 +95,16 @@ QString Number(TReadWindow *reader) {
 class TestReadWindowOrder : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { InitResources(); }
+    void initTestCase() {
+        InitResources();
+        InitToolbarResources();
+    }
     void opensAfterTheReadOnesAndReadsOn();
     void conferenceMovesFromThePlainView();
     void pageOrNextReadsOnAtTheEnd();
     void skippedConferenceClosesTheReaderAndRestoresTheCursor();
     void quickListOpensWithTheReaderWhenAsked();
+    void nextThreadLiveOnlyWhereMessagesAre();
 };
 
 void TestReadWindowOrder::opensAfterTheReadOnesAndReadsOn() {
@@ -189,6 +199,32 @@ void TestReadWindowOrder::quickListOpensWithTheReaderWhenAsked() {
         QCoreApplication::processEvents();
         QCOMPARE(reader->LinkedList() != nullptr, asked);
         QCOMPARE(r.Frame->Children().size(), asked ? 2 : 1);
+    }
+}
+
+void TestReadWindowOrder::nextThreadLiveOnlyWhereMessagesAre() {
+    QTemporaryDir home;
+    qputenv("RAVLEN_HOME", home.path().toUtf8());
+    QVERIFY(PrepareFrameHome(home.path()));
+    AppState state;
+    TMainFrame frame(state, QStringList{});
+    QAction *nextThread = frame.Action(cm_SkipToNextThread);
+    QVERIFY(nextThread);
+    const struct {
+        const char *Name;
+        std::function<void()> Enter;
+        bool Live;
+    } steps[] = {
+        {"conference list", [&] { frame.SetCommandContext(CommandContext::ConfList); }, false},
+        {"reader", [&] { SendPrivateMessage(&frame, pm_ReaderContext); }, true},
+        {"frame alone", [&] { frame.SetCommandContext(CommandContext::Frame); }, false},
+        {"reader of replies", [&] { SendPrivateMessage(&frame, pm_ReplyReaderContext); }, true},
+        {"editor", [&] { frame.SetCommandContext(CommandContext::Editor); }, false},
+        {"quick list", [&] { SendPrivateMessage(&frame, pm_ListContext); }, true},
+    };
+    for (const auto &step : steps) {
+        step.Enter();
+        QVERIFY2(nextThread->isEnabled() == step.Live, step.Name);
     }
 }
 
