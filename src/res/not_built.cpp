@@ -13,7 +13,7 @@ const QList<int> kNotBuiltYet = {
     201,                                // reader: spare
     222,                                // attachment window: copy
     401, 402, 403, 404, 405, 406, 407,  // packet text files and BBS information
-    501, 502, 503, 504, 505, 506, 507,  // reading, replying, search, export
+    501, 502, 503, 504, 505, 507,       // reading, replying, export
     508, 509, 510, 511,                 // conferences, ANSI view, attachments
     517, 518, 519, 520, 521, 522, 523,  // taglines, quoting, stored replies, spelling, wrapping, import
     525, 530, 531, 534, 535, 559,       // reader moves, export and edit, user texts
