@@ -205,6 +205,7 @@ void TSearchDialog::RunSearch(const SearchTerms &terms, const SearchFields &fiel
     }
     state.Run.CurConf = packet->SearchIndex;
     table.Select(packet->SearchIndex);
+    Frame.PostToFrame(pm_SelectConference, packet->SearchIndex);
     if (OpenReader)
         OpenReader(packet->SearchIndex, terms.Words);
     Window->accept();

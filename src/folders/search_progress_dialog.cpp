@@ -35,12 +35,13 @@ void TSearchProgressDialog::Show() {
     if (!Window)
         return;
     Window->adjustSize();
+    Window->show();
+    // The frame's size is known once the window is shown.
     if (const QScreen *screen = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = Window->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         Window->move(frame.topLeft());
     }
-    Window->show();
     Window->raise();
     QCoreApplication::processEvents();
 }

@@ -1,2 +1,3 @@
 ravlen_test(NAME tst_search_terms SOURCES ${RAVLEN_TEST_DIR}/tst_search_terms.cpp)
 ravlen_test(NAME tst_message_search SOURCES ${RAVLEN_TEST_DIR}/tst_message_search.cpp)
+ravlen_test(NAME tst_search_windows SOURCES ${RAVLEN_TEST_DIR}/tst_search_windows.cpp UI)
