@@ -12,9 +12,13 @@
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/private_message.h"
+#include "read/color_read_wnd.h"
 #include "read/conf_choice_box.h"
+#include "read/display_lines.h"
 #include "read/find_list_model.h"
+#include "read/message_list.h"
 #include "read/owner_draw_list.h"
+#include "read/read_window.h"
 #include "res/command_ids.h"
 #include "res/message_ids.h"
 #include "res/resource_ui.h"
@@ -102,11 +106,15 @@ private Q_SLOTS:
     void matchesOpenAReaderOnSearch();
     void restrictsTheSearchToTheChosenConference();
     void progressDialogShowsAndStops();
+    void readsTheMatchesInARealReader();
 
 private:
     void OpenPacket();
     // The dialog made as the frame's command makes it, shown without a modal loop.
     std::unique_ptr<TSearchDialog> ShowDialog(const QString &text);
+    // The frame's command 506 with the text typed and OK pressed.
+    void SearchFromFrame(const QString &text, bool bodyOnly);
+    QList<TReadWindow *> Readers() const;
     int SearchIndex() const { return Frame->OpenPacket()->SearchIndex; }
     int IndexOfNumber(quint16 number) const { return Frame->OpenPacket()->Table.IndexOf(number); }
 
@@ -364,6 +372,56 @@ void TestSearchWindows::progressDialogShowsAndStops() {
     other.Close();
     progress.Close();
     QVERIFY(!window->isVisible());
+}
+
+void TestSearchWindows::SearchFromFrame(const QString &text, bool bodyOnly) {
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        FindControl<QComboBox>(dialog, TSearchDialog::kTextId)->setEditText(text);
+        for (int id : {TSearchDialog::kToId, TSearchDialog::kFromId, TSearchDialog::kSubjectId})
+            FindControl<QCheckBox>(dialog, id)->setChecked(!bodyOnly);
+        FindControl<QCheckBox>(dialog, TSearchDialog::kBodyId)->setChecked(bodyOnly);
+        QTest::mouseClick(FindControl<QPushButton>(dialog, 1), Qt::LeftButton);
+    });
+    Frame->RunCommand(cm_SearchMessages);
+    DeliverPendingEvents();
+}
+
+QList<TReadWindow *> TestSearchWindows::Readers() const {
+    QList<TReadWindow *> readers;
+    for (TMdiChild *child : Frame->Children())
+        if (auto *reader = qobject_cast<TReadWindow *>(child))
+            readers << reader;
+    return readers;
+}
+
+// The whole road: the frame's own reader opens on SEARCH and marks the words it was handed.
+void TestSearchWindows::readsTheMatchesInARealReader() {
+    ScriptedPrompter prompter;
+    State->Cfg.DoEffects = true;
+    Frame->CreateReader = CreateReadWindow;
+    SearchFromFrame("dabba", true);
+    QCOMPARE(int(prompter.Boxes().size()), 0);
+    QCOMPARE(Readers().size(), 1);
+    TReadWindow *reader = Readers().first();
+    QCOMPARE(reader->ConfIndex(), SearchIndex());
+    QCOMPARE(reader->List()->Count(), 6);
+    QCOMPARE(Frame->CurrentContext(), CommandContext::Reader);
+    QStringList marked;
+    const DisplayLines &lines = reader->ColourView()->Lines();
+    for (qsizetype i = 0; i < lines.Count(); ++i)
+        for (const TextRun &run : lines.Line(i).Runs)
+            if (run.Style == kStyleHighlight)
+                marked << QString::fromLatin1(run.Text);
+    QCOMPARE(marked, QStringList{"dabba"});
+
+    // A second search replaces the reader on SEARCH instead of leaving it on the old results.
+    QPointer<TReadWindow> first = reader;
+    SearchFromFrame("fred & barney", false);
+    QVERIFY(first.isNull());
+    QCOMPARE(Readers().size(), 1);
+    QCOMPARE(Readers().first()->List()->Count(), 2);
 }
 
 QTEST_MAIN(TestSearchWindows)
