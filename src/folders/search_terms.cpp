@@ -2,6 +2,8 @@
 
 #include "platform/code_page.h"
 
+#include <cstring>
+
 namespace {
 
 // Blanks and NULs off both ends, as the terms are kept.
@@ -27,6 +29,13 @@ QStringList WordsBetween(const QString &text, QChar separator) {
     return words;
 }
 
+// The C library's search is the fastest at hand for a short term in a long body.
+bool Occurs(const QByteArray &term, QByteArrayView field) {
+    if (term.isEmpty())
+        return true;
+    return memmem(field.data(), size_t(field.size()), term.constData(), size_t(term.size())) != nullptr;
+}
+
 } // namespace
 
 bool SearchTerms::Matches(QByteArrayView upperField) const {
@@ -34,12 +43,12 @@ bool SearchTerms::Matches(QByteArrayView upperField) const {
         return false;
     if (Mode == SearchMode::Any) {
         for (const QByteArray &term : Terms)
-            if (upperField.indexOf(term) >= 0)
+            if (Occurs(term, upperField))
                 return true;
         return false;
     }
     for (const QByteArray &term : Terms)
-        if (upperField.indexOf(term) < 0)
+        if (!Occurs(term, upperField))
             return false;
     return true;
 }
@@ -53,9 +62,10 @@ QString UpperSearchText(const QString &text) {
 }
 
 void UpperSearchBytes(const char *from, qsizetype size, char *to) {
+    // Without a branch, so the compiler can do many bytes at a time.
     for (qsizetype i = 0; i < size; ++i) {
-        const char c = from[i];
-        to[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        const quint8 c = quint8(from[i]);
+        to[i] = char(c - (quint8(c - 'a') < 26 ? 32 : 0));
     }
 }
 
