@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -138,6 +140,53 @@ private:
     QString Problem;
 };
 
+// The body of one message, taken block by block through a window of fixed size.
+class BodyTest {
+public:
+    explicit BodyTest(const SearchTerms &terms)
+        : Terms(terms), Found(size_t(terms.Terms.size()), false), Window(kBodyWindowBytes, '\0') {
+        for (const QByteArray &term : terms.Terms)
+            Keep = qMax(Keep, term.size() - 1);
+    }
+
+    void Start() {
+        Used = 0;
+        std::fill(Found.begin(), Found.end(), false);
+    }
+
+    // Adds a block's share of the text; true once the rest of the body cannot change the answer.
+    bool Add(const char *bytes, qsizetype size) {
+        if (Used + size > Window.size() && Look())
+            return true;
+        UpperSearchBytes(bytes, size, Window.data() + Used);
+        Used += size;
+        return false;
+    }
+
+    bool Matches() { return Look(); }
+
+private:
+    // Looks for the terms not found yet in the window, then keeps only its end.
+    bool Look() {
+        const QByteArrayView text(Window.constData(), Used);
+        for (size_t i = 0; i < Found.size(); ++i)
+            if (!Found[i] && TermOccurs(text, Terms.Terms[qsizetype(i)]))
+                Found[i] = true;
+        const qsizetype kept = qMin(Keep, Used);
+        std::memmove(Window.data(), Window.constData() + Used - kept, size_t(kept));
+        Used = kept;
+        if (Terms.Mode == SearchMode::Any)
+            return std::find(Found.begin(), Found.end(), true) != Found.end();
+        return !Found.empty() && std::find(Found.begin(), Found.end(), false) == Found.end();
+    }
+
+    const SearchTerms &Terms;
+    std::vector<bool> Found;
+    QByteArray Window;
+    qsizetype Used = 0;
+    qsizetype Keep = 0; // a term that began in the window and ends after it
+};
+
 bool FieldMatches(const SearchTerms &terms, const char *header, int offset, int size) {
     char upper[QwkHeader::kToSize];
     static_assert(QwkHeader::kFromSize == QwkHeader::kToSize &&
@@ -178,8 +227,7 @@ SearchResult SearchPacket(const SearchRequest &request, const SearchHooks &hooks
     SequentialBlocks blocks(file);
     EventTurns turns(hooks, fileBlocks);
     ResultWriter writer(request.WorkDir);
-    // The body of the message in hand, upper-cased; it only grows, to the longest body met.
-    std::vector<char> body;
+    BodyTest body(request.Terms);
     qint64 resumeFrom = 0; // the block after the last one skipped
 
     qint64 block = kFirstMessageBlock;
@@ -210,11 +258,9 @@ SearchResult SearchPacket(const SearchRequest &request, const SearchHooks &hooks
 
         bool match = HeaderMatches(request, header);
         if (!match && request.Fields.Body) {
-            const size_t most = size_t(*count - 1) * kBlockSize;
-            if (body.size() < most)
-                body.resize(most);
-            size_t length = 0;
-            for (qint64 text = headerBlock + 1; text < block; ++text) {
+            body.Start();
+            bool decided = false;
+            for (qint64 text = headerBlock + 1; text < block && !decided; ++text) {
                 if ((text - headerBlock) % kBlocksPerLook == 0 && turns.StopAt(text)) {
                     result.Stopped = true;
                     break;
@@ -223,13 +269,11 @@ SearchResult SearchPacket(const SearchRequest &request, const SearchHooks &hooks
                 if (!bytes)
                     break;
                 const char *nul = static_cast<const char *>(memchr(bytes, '\0', kBlockSize));
-                const qsizetype share = nul ? nul - bytes : kBlockSize;
-                UpperSearchBytes(bytes, share, body.data() + length);
-                length += size_t(share);
+                decided = body.Add(bytes, nul ? nul - bytes : kBlockSize);
             }
             if (result.Stopped)
                 break;
-            match = request.Terms.Matches(QByteArrayView(body.data(), qsizetype(length)));
+            match = decided || body.Matches();
         }
         if (!match)
             continue;

@@ -28,6 +28,10 @@ struct SearchHooks {
     int Interval = kDefaultInterval;
 };
 
+// A body is searched in windows of this many bytes, each starting with the end of the one before
+// as far as a term can reach, so that a body of any length needs no more memory than this.
+constexpr qsizetype kBodyWindowBytes = 64 * 1024;
+
 struct SearchRequest {
     QString MessagesPath;
     // Where the result index goes: the work directory of the open packet.

@@ -29,26 +29,27 @@ QStringList WordsBetween(const QString &text, QChar separator) {
     return words;
 }
 
+} // namespace
+
 // The C library's search is the fastest at hand for a short term in a long body.
-bool Occurs(const QByteArray &term, QByteArrayView field) {
+bool TermOccurs(QByteArrayView upperField, const QByteArray &term) {
     if (term.isEmpty())
         return true;
-    return memmem(field.data(), size_t(field.size()), term.constData(), size_t(term.size())) != nullptr;
+    return memmem(upperField.data(), size_t(upperField.size()), term.constData(), size_t(term.size())) !=
+           nullptr;
 }
-
-} // namespace
 
 bool SearchTerms::Matches(QByteArrayView upperField) const {
     if (Terms.isEmpty())
         return false;
     if (Mode == SearchMode::Any) {
         for (const QByteArray &term : Terms)
-            if (Occurs(term, upperField))
+            if (TermOccurs(upperField, term))
                 return true;
         return false;
     }
     for (const QByteArray &term : Terms)
-        if (!Occurs(term, upperField))
+        if (!TermOccurs(upperField, term))
             return false;
     return true;
 }

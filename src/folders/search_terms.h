@@ -37,6 +37,9 @@ struct ParsedSearchText {
     SearchTextProblem Problem = SearchTextProblem::None;
 };
 
+// Whether term occurs in the upper-cased field; an empty term occurs everywhere.
+bool TermOccurs(QByteArrayView upperField, const QByteArray &term);
+
 // The text as it is stored and searched: a-z upper-cased, every other character as typed.
 QString UpperSearchText(const QString &text);
 // Message bytes as terms are compared with them: a-z upper-cased, nothing else changed.

@@ -119,6 +119,18 @@ private Q_SLOTS:
         QTest::newRow("line ends are part of the body")
             << QByteArray("x") << QByteArray("x") << QByteArray("fred\nbarney") << true << "fred barney"
             << false;
+        QTest::newRow("word across the edge of a body window")
+            << QByteArray("x") << QByteArray("x") << QByteArray(kBodyWindowBytes - 3, 'x') + "bedrock" << true
+            << "bedrock" << true;
+        QTest::newRow("and: terms windows apart")
+            << QByteArray("x") << QByteArray("x") << "alpha" + QByteArray(3 * kBodyWindowBytes, 'x') + "omega"
+            << true << "omega & alpha" << true;
+        QTest::newRow("and: one term missing from a long body")
+            << QByteArray("x") << QByteArray("x") << "alpha" + QByteArray(3 * kBodyWindowBytes, 'x') << true
+            << "omega & alpha" << false;
+        QTest::newRow("or: term in the last window")
+            << QByteArray("x") << QByteArray("x") << QByteArray(2 * kBodyWindowBytes, 'x') + "omega" << true
+            << "omega | alpha" << true;
         QTest::newRow("non-ASCII letter as typed")
             << QByteArray("Hans M\x81ller") << QByteArray("x") << QByteArray("x") << false
             << QString::fromUtf8("müller") << true;
