@@ -35,6 +35,8 @@ QStringList WordsBetween(const QString &text, QChar separator) {
 bool TermOccurs(QByteArrayView upperField, const QByteArray &term) {
     if (term.isEmpty())
         return true;
+    if (upperField.size() < term.size())
+        return false;
     return memmem(upperField.data(), size_t(upperField.size()), term.constData(), size_t(term.size())) !=
            nullptr;
 }
