@@ -14,6 +14,7 @@
 #include "platform/prompt.h"
 #include "read/conf_choice_box.h"
 #include "read/find_list_model.h"
+#include "read/msg_list_window.h"
 #include "res/message_ids.h"
 #include "res/resource_ui.h"
 
@@ -24,6 +25,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -148,13 +150,21 @@ void TSearchDialog::Ok() {
     RunSearch(parsed.Terms, fields);
 }
 
-// A reader on SEARCH would read the old index while the new one is written.
+// A reader on SEARCH, or its quick list, would read the old index while the new one is written.
 void TSearchDialog::CloseSearchReaders(const PacketState &packet) {
+    QList<QPointer<TMdiChild>> showingSearch;
     for (TMdiChild *child : Frame.Children()) {
-        const QString kind = child->ClassName();
-        if (kind != QLatin1String("ReadMsg") && kind != QLatin1String("MsgList"))
-            continue;
-        if (SendPrivateMessage(child, pm_FindReader) != packet.SearchIndex)
+        if (const auto *list = qobject_cast<TMsgListWindow *>(child)) {
+            if (list->ConfIndex() == packet.SearchIndex)
+                showingSearch << child;
+        } else if (child->ClassName() == QLatin1String("ReadMsg") &&
+                   SendPrivateMessage(child, pm_FindReader) == packet.SearchIndex) {
+            showingSearch << child;
+        }
+    }
+    // A reader closes its quick list with it.
+    for (const QPointer<TMdiChild> &child : showingSearch) {
+        if (!child || !child->isVisible())
             continue;
         if (auto *sub = qobject_cast<QMdiSubWindow *>(child->parentWidget()))
             sub->close();

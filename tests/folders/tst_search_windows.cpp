@@ -17,6 +17,7 @@
 #include "read/display_lines.h"
 #include "read/find_list_model.h"
 #include "read/message_list.h"
+#include "read/msg_list_window.h"
 #include "read/owner_draw_list.h"
 #include "read/read_window.h"
 #include "res/command_ids.h"
@@ -416,10 +417,17 @@ void TestSearchWindows::readsTheMatchesInARealReader() {
                 marked << QString::fromLatin1(run.Text);
     QCOMPARE(marked, QStringList{"dabba"});
 
-    // A second search replaces the reader on SEARCH instead of leaving it on the old results.
+    // A second search replaces the reader on SEARCH and its quick list instead of leaving them on the
+    // old results.
+    reader->HandleCommand(cm_MessageIndex);
+    DeliverPendingEvents();
+    QPointer<TMsgListWindow> list = reader->LinkedList();
+    QVERIFY(list);
     QPointer<TReadWindow> first = reader;
     SearchFromFrame("fred & barney", false);
+    DeliverPendingEvents();
     QVERIFY(first.isNull());
+    QVERIFY(list.isNull());
     QCOMPARE(Readers().size(), 1);
     QCOMPARE(Readers().first()->List()->Count(), 2);
 }
