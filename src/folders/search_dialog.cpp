@@ -46,7 +46,6 @@ TConfChoiceBox *PutChoiceBox(QDialog *dialog, int id) {
     box->setProperty("id", id);
     box->setEditable(true);
     delete stand->parentWidget()->layout()->replaceWidget(stand, box);
-    QWidget::setTabOrder(stand, box);
     delete stand;
     return box;
 }
@@ -76,8 +75,14 @@ TSearchDialog::TSearchDialog(FrameServices &frame, SearchReaderOpener openReader
     if (Choice)
         if (const PacketState *packet = Frame.OpenPacket())
             FillConferences(*packet);
-    if (auto *ok = FindControl<QPushButton>(Window.get(), 1))
+    if (auto *ok = FindControl<QPushButton>(Window.get(), 1)) {
         connect(ok, &QPushButton::clicked, this, &TSearchDialog::Ok);
+        // The choice box replaced the template's control: it takes that control's place in the tab order.
+        if (Choice && FieldBox(kBodyId)) {
+            QWidget::setTabOrder(FieldBox(kBodyId), Choice);
+            QWidget::setTabOrder(Choice, ok);
+        }
+    }
     if (Text)
         Text->setFocus();
 }
@@ -144,7 +149,9 @@ void TSearchDialog::Ok() {
     for (int i = 0; i < Text->count(); ++i)
         history << Text->itemText(i);
     const QStringList updated = UpdatedSearchHistory(upper, history);
-    WriteSearchHistory(ResolveIniName(state.Run.IniFile), updated);
+    const QString ini = ResolveIniName(state.Run.IniFile);
+    if (!WriteSearchHistory(ini, updated))
+        Warn(QStringLiteral("The search history cannot be written to %1.").arg(ini));
     FillHistory(updated.mid(0, kSearchHistoryRead));
     Text->setEditText(upper);
     RunSearch(parsed.Terms, fields);
