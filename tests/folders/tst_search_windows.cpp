@@ -222,11 +222,24 @@ void TestSearchWindows::commandOpensDialogWithConferences() {
                           "    2 Rocks and Quarries=" + QString::number(IndexOfNumber(2))}));
     QCOMPARE(selected, IndexOfNumber(2));
 
-    // A pseudo-conference is not in the list: All Conferences is chosen.
+    // A pseudo-conference is not in the list: All Conferences is chosen. The text and the check
+    // boxes start as the settings left them, the history below the text.
     State->Run.CurConf = SearchIndex();
-    const auto dialog = ShowDialog("x");
+    State->Cfg.LastSearchString = "BEDROCK";
+    State->Cfg.SearchTo = false;
+    State->Cfg.SearchBody = true;
+    QVERIFY(WriteSearchHistory(ResolveIniName(State->Run.IniFile), {"ONE", "", "TWO"}));
+    const auto dialog = std::make_unique<TSearchDialog>(*Frame, SearchReaderOpener());
     QCOMPARE(dialog->Conferences()->currentIndex(), 0);
     QCOMPARE(dialog->Conferences()->currentText(), TSearchDialog::kAllConferencesText);
+    QCOMPARE(dialog->TextBox()->currentText(), QString("BEDROCK"));
+    QCOMPARE(dialog->TextBox()->count(), 2);
+    QCOMPARE(dialog->TextBox()->itemText(1), QString("TWO"));
+    QCOMPARE(dialog->TextBox()->lineEdit()->maxLength(), kSearchTextMax);
+    QCOMPARE(dialog->FieldBox(TSearchDialog::kToId)->isChecked(), false);
+    QCOMPARE(dialog->FieldBox(TSearchDialog::kFromId)->isChecked(), true);
+    QCOMPARE(dialog->FieldBox(TSearchDialog::kSubjectId)->isChecked(), true);
+    QCOMPARE(dialog->FieldBox(TSearchDialog::kBodyId)->isChecked(), true);
 }
 
 void TestSearchWindows::checksTheCriteria_data() {
