@@ -13,7 +13,7 @@ const QList<int> kNotBuiltYet = {
     201,                                // reader: spare
     222,                                // attachment window: copy
     401, 402, 403, 404, 405, 406, 407,  // packet text files and BBS information
-    504, 505, 506, 507,                 // replying, search, export
+    504, 505, 507,                      // replying, export
     510, 511,                           // ANSI view, attachments
     517, 518, 519, 521, 522, 523,       // taglines, quoting, stored replies, spelling, wrapping, import
     534, 535,                           // export and edit, user texts

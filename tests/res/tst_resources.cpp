@@ -122,7 +122,9 @@ const QSet<int> kBuiltNow = {
     cm_DeleteReply, cm_FirstMessage, cm_LastMessage, cm_PageUp, cm_PageDown, cm_LineDown, cm_LineUp,
     cm_ScrollTop, cm_ScrollBottom, cm_SelectAll, cm_Rot13, cm_EditCopy,
     // the quick message list
-    cm_MessageIndex, cm_OpenListMessage, cm_FindInList, cm_FindNextInList, cm_ReadSelected};
+    cm_MessageIndex, cm_OpenListMessage, cm_FindInList, cm_FindNextInList, cm_ReadSelected,
+    // the message search
+    cm_SearchMessages};
 
 } // namespace
 
