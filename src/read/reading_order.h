@@ -55,8 +55,6 @@ private:
     ReadingEffects &Effects;
 };
 
-constexpr int kListGrowthStep = 400;
-
 // Which messages a reader lists, where it starts and how it moves between messages and
 // conferences. The reader window holds one and adapts it.
 class ReadingOrder {
