@@ -77,6 +77,14 @@ const QList<CommandContextDef> &Table() {
                        One(5236), One(5454), One(5455), One(8798), One(8799), {24320, 24324}},
                       true));
         d.append(Make("AnsiCommands", {One(502), One(503), One(585), One(586)}, {}, false));
+        // The thread skip is in the Message menu though no table binds it: live where messages are
+        // read or listed, greyed where none is.
+        constexpr int kSkipToNextThread = 645;
+        for (CommandContext c :
+             {CommandContext::Reader, CommandContext::ReaderReplies, CommandContext::MessageList})
+            d[static_cast<int>(c)].Enabled << kSkipToNextThread;
+        for (CommandContext c : {CommandContext::Frame, CommandContext::ConfList, CommandContext::Editor})
+            d[static_cast<int>(c)].Disabled << kSkipToNextThread;
         return d;
     }();
     return defs;

@@ -19,6 +19,7 @@
 #include "read/owner_draw_list.h"
 #include "read/read_marks.h"
 #include "read/reader_core.h"
+#include "read/reading_order.h"
 #include "res/command_ids.h"
 #include "res/message_ids.h"
 #include "res/resources.h"
@@ -210,21 +211,11 @@ void TReadWindow::resizeEvent(QResizeEvent *event) {
 }
 
 void TReadWindow::Open(qint32 requested) {
-    const AppState &app = App();
-    BuiltMessageList built = BuildMessageList(MessageSource::Of(Packet, app.Run.WorkPath), Packet.Table, Conf,
-                                              app.Cfg.SortOrder, Frame.Marks());
-    Messages = std::make_shared<MessageList>(std::move(built.List));
-    const qint32 count = qint32(Messages->Count());
-    if (count == 0) {
-        Tell(QStringLiteral("Status"), QStringLiteral("All messages in this conference have been skipped"),
-             PromptIcon::Information);
-        Empty = true;
-        CloseLater();
+    CreateReadingOrder();
+    OpenInReadingOrder(requested);
+    if (Empty)
         return;
-    }
-    Pos = requested > 1 && requested <= count ? requested : 1;
-    Display();
-    PlayEventSound(app, snd_OpenReadWindow, Packet.OpeningReader);
+    PlayEventSound(App(), snd_OpenReadWindow, Packet.OpeningReader);
 }
 
 void TReadWindow::CloseLater() {
@@ -700,6 +691,8 @@ void TReadWindow::FontsChanged() {
 bool TReadWindow::HandleCommand(int id) {
     if (Empty)
         return false;
+    if (HandleReadingOrderCommand(id))
+        return true;
     switch (id) {
     case cm_MessageIndex:
         OpenMessageIndex();

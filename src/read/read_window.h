@@ -18,11 +18,14 @@ class MessageList;
 class QLabel;
 class QMdiSubWindow;
 class QMenu;
+class ReadingEffects;
+class ReadingOrder;
 class TEditorControl;
 class TMsgListWindow;
 class FrameServices;
 struct MessageEntry;
 struct PacketState;
+struct ReadingState;
 
 // The window in which the user reads the messages of one conference, one at a time: a four-row
 // header panel above the message text, drawn by the colour text window or, on demand, by the plain
@@ -166,6 +169,17 @@ private:
     TEditorControl *Plain = nullptr;
     int RowPixels = 0;
     int ColumnPixels = 0;
+
+    // The reading order (read_window_order.cpp): where reading starts and how it moves on.
+    class OrderEffects;
+    void CreateReadingOrder();
+    void OpenInReadingOrder(qint32 requested);
+    bool HandleReadingOrderCommand(int id);
+    void PushReadingState();
+    void PullReadingState();
+    std::unique_ptr<ReadingState> Reading;
+    std::unique_ptr<ReadingEffects> Effects;
+    std::unique_ptr<ReadingOrder> Order;
 };
 
 // The frame's reader factory: a reader on the open packet, highlighting the search words; nullptr

@@ -12,14 +12,14 @@ const QList<int> kNotBuiltYet = {
     106, 108, 109,                      // new packet, re-open replies, copy pointer file
     201,                                // reader: spare
     222,                                // attachment window: copy
-    504, 505, 506, 507,                 // replying, search, export
-    508, 509, 511,                      // conferences, attachments
+    504, 505, 507,                      // replying, export
+    511,                                // attachments
     517, 518, 519, 521, 522, 523,       // taglines, quoting, stored replies, spelling, wrapping, import
-    525, 534, 535, 559,                 // reader moves, export and edit, user texts
+    534, 535,                           // export and edit, user texts
     580, 581, 582, 583, 584,            // reply editor buttons
     598,                                // editor typing mode
     604, 606, 612, 613, 616,            // pick lists, user texts, dictionaries, settings
-    645, 654, 660, 682,                 // reader actions
+    654, 660, 682,                      // reader actions
     701, 702, 703, 780,                 // folders, character map
     1105, 1106,                         // folder backup and restore
     2454,                               // reader: jump between reply and original

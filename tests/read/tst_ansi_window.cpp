@@ -567,7 +567,9 @@ void TestAnsiWindow::showsAMessageAsAnsi() {
     ScriptedPrompter prompter;
     const QString qwk = AnsiPacket(Home->path());
     QVERIFY(!qwk.isEmpty());
-    Open("AutoANSI=No\r\nDoTextConversions=" + QByteArray(conversions ? "Yes" : "No") + "\r\n", qwk);
+    Open("ListMsgsOnOpen=No\r\nAutoANSI=No\r\nDoTextConversions=" + QByteArray(conversions ? "Yes" : "No") +
+             "\r\n",
+         qwk);
     SendPrivateMessage(Frame.get(), pm_OpenReader, 0, 1);
     DeliverPendingEvents();
     QList<TReadWindow *> readers;
@@ -598,9 +600,14 @@ void TestAnsiWindow::showsAMessageAsAnsi() {
         ReadExisting(viewer->FileName()).startsWith("\x1b[1;33mYellow\x1b[0m text\r\n\xc9\xcd\xbb box\r\n"));
     QVERIFY(prompter.Boxes().empty());
 
-    // "TEMPFILE.TMP" that cannot be written: a box naming it, and no viewer on the old file.
-    viewer->HandleCommand(cm_CloseViewer);
+    // Next from the viewer: the reader shows its next message and the viewer goes.
+    Frame->RunCommand(cm_NextMessage);
     DeliverPendingEvents();
+    QVERIFY(Viewers().isEmpty());
+    QCOMPARE(reader->Position(), 2);
+    QCOMPARE(Frame->ActiveChild(), reader);
+
+    // "TEMPFILE.TMP" that cannot be written: a box naming it, and no viewer on the old file.
     QVERIFY(QFile::remove(State->ProgramDir + "/TEMPFILE.TMP"));
     QVERIFY(QDir().mkpath(State->ProgramDir + "/TEMPFILE.TMP"));
     reader->HandleCommand(cm_ViewAsAnsi);
@@ -655,7 +662,7 @@ void TestAnsiWindow::ansiArtOpensByItself() {
     ScriptedPrompter prompter;
     const QString qwk = AnsiPacket(Home->path());
     QVERIFY(!qwk.isEmpty());
-    Open("AutoANSI=Yes\r\n", qwk);
+    Open("ListMsgsOnOpen=No\r\nAutoANSI=Yes\r\n", qwk);
     // The first message is plain to the rule; the second starts with the marker.
     SendPrivateMessage(Frame.get(), pm_OpenReader, 0, 1);
     DeliverPendingEvents();

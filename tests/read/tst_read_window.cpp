@@ -74,6 +74,8 @@ public:
         Env.App.Cfg.AllMaximized = false;
         Env.App.Cfg.RawQuote = false;
         Env.App.Cfg.DoTextConversions = false;
+        // The reader alone: no quick message list opens with it.
+        Env.App.Cfg.ListMsgsOnOpen = false;
     }
 
     bool Open(PacketFixture &fixture) {

@@ -115,11 +115,16 @@ const QSet<int> kBuiltNow = {
     cm_SortByNumber,      cm_SortByThread,     cm_SortByFrom,   cm_SortByTo,       cm_UpdateMenuChecks,
     cm_AddConference,     cm_DropConference,   cm_ListDown,     cm_ContextHelp,    cm_FindConference,
     cm_FindNextConference, cm_PacketOptions,
+    // the reading order
+    cm_NextMessage, cm_PreviousMessage, cm_PreviousConference, cm_NextConference, cm_NextConferenceKeepView,
+    cm_PageOrNext, cm_SkipToNextThread,
     // the reader
     cm_DeleteReply, cm_FirstMessage, cm_LastMessage, cm_PageUp, cm_PageDown, cm_LineDown, cm_LineUp,
     cm_ScrollTop, cm_ScrollBottom, cm_SelectAll, cm_Rot13, cm_EditCopy,
     // the quick message list
     cm_MessageIndex, cm_OpenListMessage, cm_FindInList, cm_FindNextInList, cm_ReadSelected,
+    // the message search
+    cm_SearchMessages,
     // packet text files, BBS information and the ANSI viewer
     cm_ShowNewFiles, cm_ShowBulletins, cm_ShowNews, cm_ShowSessionLog, cm_ShowWelcome, cm_ShowGoodbye, cm_BbsInfo,
     cm_NextMessage, cm_PreviousMessage, cm_AnsiLineUp, cm_AnsiLineDown, cm_CloseViewer, cm_ViewWelcome,
