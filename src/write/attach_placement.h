@@ -45,6 +45,6 @@ bool HasAttachMarkerLine(const QList<QByteArray> &lines);
 
 // The user's name of a stored reply's attachment: the second field of its "Attach.Rvl" line
 // ("stored name,file name"), trimmed; empty for an empty line.
-QString AttachListUserName(QByteArrayView line);
+QString AttachListUserName(const QString &line);
 // The first field: the stored copy's name in the work directory.
-QString AttachListStoredName(QByteArrayView line);
+QString AttachListStoredName(const QString &line);
