@@ -1,0 +1,409 @@
+#include "write/quoting.h"
+
+#include "app/cfg_data.h"
+#include "app/settings.h"
+#include "platform/code_page.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr int kDraftPrefixChars = 100;
+constexpr int kPasteMarginReserve = 3;
+constexpr int kContentPrefixChars = 6;
+constexpr char kBlank = ' ';
+
+QByteArray TrimBlanks(QByteArrayView text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && (text[first] == kBlank || text[first] == '\0'))
+        ++first;
+    while (last > first && (text[last - 1] == kBlank || text[last - 1] == '\0'))
+        --last;
+    return text.sliced(first, last - first).toByteArray();
+}
+
+QList<QByteArray> Words(QByteArrayView text) {
+    return text.toByteArray().split(kBlank);
+}
+
+// The n-th (0-based) blank-separated word, empty when there is none.
+QByteArray Word(QByteArrayView text, int n) {
+    int seen = 0;
+    for (const QByteArray &word : Words(text)) {
+        if (word.isEmpty())
+            continue;
+        if (seen++ == n)
+            return word;
+    }
+    return {};
+}
+
+QByteArray First(QByteArrayView text) {
+    return text.isEmpty() ? QByteArray() : QByteArray(1, text[0]);
+}
+
+// Replaces "%" + letter by what `value` gives for the letter, left to right in one pass; a letter
+// it gives nothing for (std::nullopt) keeps its two characters.
+template <typename Value> QByteArray ExpandMacros(QByteArrayView tmpl, Value value) {
+    QByteArray out;
+    out.reserve(tmpl.size());
+    for (qsizetype i = 0; i < tmpl.size(); ++i) {
+        if (tmpl[i] == '%' && i + 1 < tmpl.size()) {
+            if (const std::optional<QByteArray> v = value(tmpl[i + 1])) {
+                out += *v;
+                ++i;
+                continue;
+            }
+        }
+        out += tmpl[i];
+    }
+    return out;
+}
+
+// A value that stays as its macro when empty.
+std::optional<QByteArray> Starred(const QByteArray &value) {
+    return value.isEmpty() ? std::nullopt : std::optional<QByteArray>(value);
+}
+
+// The prefix of a name: "%f" its first character (kept when `keepEmptyFirst` and the name is
+// empty), "%l" the first character of its second word, "%s" a blank.
+QByteArray ExpandNamePrefix(QByteArrayView tmpl, QByteArrayView name, bool keepEmptyFirst) {
+    return ExpandMacros(tmpl, [&](char letter) -> std::optional<QByteArray> {
+        switch (letter) {
+        case 'f':
+            if (name.isEmpty() && keepEmptyFirst)
+                return std::nullopt;
+            return First(name);
+        case 'l':
+            return First(Word(name, 1));
+        case 's':
+            return QByteArray(1, kBlank);
+        default:
+            return std::nullopt;
+        }
+    });
+}
+
+bool IsBlank(QByteArrayView text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == kBlank; });
+}
+
+bool IsBlankAt(const QByteArray &text, qsizetype i) {
+    return text[i] == kBlank;
+}
+bool IsBlankAt(const QString &text, qsizetype i) {
+    return text[i] == QLatin1Char(kBlank);
+}
+
+// One piece of `text` at most `width` long ending at a word end, or its first `width` characters
+// when its first word is longer; the piece is taken off `text` with the blanks after it.
+template <typename Text> Text TakePiece(Text &text, int width) {
+    const qsizetype w = std::max(1, width);
+    qsizetype end = -1;
+    if (text.size() <= w) {
+        end = text.size();
+    } else {
+        for (qsizetype p = w; p > 0; --p) {
+            if (!IsBlankAt(text, p - 1) && IsBlankAt(text, p)) {
+                end = p;
+                break;
+            }
+        }
+        if (end < 0)
+            end = w;
+    }
+    Text piece = text.first(end);
+    qsizetype rest = end;
+    while (rest < text.size() && IsBlankAt(text, rest))
+        ++rest;
+    text.remove(0, rest);
+    // A piece of blanks alone holds no word.
+    while (!piece.isEmpty() && IsBlankAt(piece, piece.size() - 1))
+        piece.chop(1);
+    return piece;
+}
+
+template <typename Text> QList<Text> WrapText(Text text, int width) {
+    QList<Text> pieces;
+    while (!text.isEmpty()) {
+        Text piece = TakePiece(text, width);
+        if (!piece.isEmpty())
+            pieces.append(piece);
+    }
+    return pieces;
+}
+
+QByteArray CommonBeginning(QByteArrayView a, QByteArrayView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return a.first(i).toByteArray();
+}
+
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// A quote mark such as "> ", "JD> " or ">> " (blanks aside, runs of letters or digits each ended by
+// ">"), which stands for no text of its own.
+bool IsQuoteMark(QByteArrayView text) {
+    bool any = false;
+    bool needsMark = false;
+    for (const char c : text) {
+        if (c == kBlank)
+            continue;
+        if (c == '>') {
+            any = true;
+            needsMark = false;
+        } else if (IsLetter(c) || (c >= '0' && c <= '9')) {
+            needsMark = true;
+        } else {
+            return false;
+        }
+    }
+    return any && !needsMark;
+}
+
+class Quoter {
+public:
+    Quoter(const QuoteText &quote, bool primaryOnly, int margin)
+        : Primary(quote.Primary), Secondary(primaryOnly ? quote.Primary : quote.Secondary), Margin(margin) {}
+
+    const QByteArray &Prefix() const { return Written ? Secondary : Primary; }
+    void Write(const QByteArray &line) {
+        Out.append(line);
+        Written = true;
+    }
+    void WriteEmpty() { Write({}); }
+    int Width(const QByteArray &detected) const {
+        return std::max<int>(1, Margin - int(detected.size()) - int(Prefix().size()));
+    }
+    // Every piece of the carry, word-wrapped.
+    void Flush(QByteArray &carry, const QByteArray &detected) {
+        while (!carry.isEmpty()) {
+            const QByteArray piece = TakePiece(carry, Width(detected));
+            if (!piece.isEmpty())
+                Write(Prefix() + detected + piece);
+        }
+    }
+
+    QList<QByteArray> Out;
+
+private:
+    QByteArray Primary;
+    QByteArray Secondary;
+    int Margin;
+    bool Written = false;
+};
+
+void QuoteRewrapped(const QList<QByteArray> &lines, Quoter &q, int margin) {
+    QByteArray carry;
+    QByteArray previous;
+    QByteArray detected;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        if (line.isEmpty()) {
+            q.Flush(carry, detected);
+            q.WriteEmpty();
+            continue;
+        }
+        const bool blank = IsBlank(line);
+        const QByteArray next = i + 1 < lines.size() ? lines[i + 1] : QByteArray();
+        if (!(blank && !carry.isEmpty())) {
+            detected = CommonBeginning(line, previous);
+            if (detected.isEmpty())
+                detected = CommonBeginning(line, next);
+            if (detected.size() >= 2) {
+                while (!detected.isEmpty() && IsLetter(detected.back()))
+                    detected.chop(1);
+            } else {
+                detected.clear();
+            }
+        }
+        previous = line;
+        const QByteArray body = line.mid(detected.size());
+        if (IsBlank(body)) {
+            if (!carry.isEmpty()) {
+                // A paragraph ends: all of it is written before the break.
+                q.Flush(carry, detected);
+                q.WriteEmpty();
+            } else if (detected.size() > kContentPrefixChars || !IsQuoteMark(detected)) {
+                // The whole line matched its neighbour: it is text, not a quote mark.
+                if (IsBlank(detected))
+                    q.WriteEmpty();
+                else
+                    q.Write(q.Prefix() + detected);
+            } else {
+                q.WriteEmpty();
+            }
+            continue;
+        }
+        carry = carry.isEmpty() ? body : carry + kBlank + body;
+        q.Write(q.Prefix() + detected + TakePiece(carry, q.Width(detected)));
+        while (carry.size() > margin)
+            q.Write(q.Prefix() + detected + TakePiece(carry, q.Width(detected)));
+    }
+    q.Flush(carry, detected);
+}
+
+} // namespace
+
+int EditorRightMarginInRange(int margin) {
+    return std::clamp(margin, kMinEditorRightMargin, kMaxEditorRightMargin);
+}
+
+int ManualWrapMarginInRange(int margin) {
+    return std::clamp(margin, kMinManualWrapMargin, kMaxManualWrapMargin);
+}
+
+QuoteFields QuoteFields::FromHeader(const QwkHeader &header) {
+    return {TrimBlanks(header.From), TrimBlanks(header.To), TrimBlanks(header.Subject),
+            TrimBlanks(header.Date), TrimBlanks(header.Time)};
+}
+
+QByteArray ExpandQuotePrefix(QByteArrayView tmpl, const QuoteFields &fields) {
+    return ExpandNamePrefix(tmpl, fields.From, true);
+}
+
+QByteArray ExpandQuoteHeader(QByteArrayView tmpl, const QuoteFields &fields) {
+    return ExpandMacros(tmpl, [&](char letter) -> std::optional<QByteArray> {
+        switch (letter) {
+        case 'f':
+            return Starred(Word(fields.From, 0));
+        case 'l':
+            return Word(fields.From, 1);
+        case 's':
+            return Starred(fields.Subject);
+        case 'n':
+            return QByteArray("\r\n");
+        case 'd':
+            return Starred(fields.Date);
+        case 't':
+            return Starred(fields.Time);
+        case 'i':
+            return Word(fields.To, 0);
+        case 'a':
+            return Word(fields.To, 1);
+        default:
+            return std::nullopt;
+        }
+    });
+}
+
+QuoteOptions QuoteOptionsFrom(const Config &config, const CfgData &data, QuoteWay way) {
+    QuoteOptions options;
+    options.Way = way;
+    options.QuotePrefix = AnsiToOem(config.QuotePrefix.toLatin1());
+    options.SecondaryQuotePrefix = AnsiToOem(config.SecondaryQuotePrefix.toLatin1());
+    options.QuoteHeader = AnsiToOem(data.QuoteHeader.toLatin1());
+    options.RightMargin = config.EditorRightMargin;
+    return options;
+}
+
+QuoteText BuildQuote(const QList<QByteArray> &lines, const QuoteFields &fields, const QuoteOptions &options) {
+    QuoteText quote;
+    const int margin = EditorRightMarginInRange(options.RightMargin);
+    quote.Primary = ExpandQuotePrefix(options.QuotePrefix, fields);
+    quote.Secondary = ExpandQuotePrefix(options.SecondaryQuotePrefix, fields);
+
+    if (options.Way == QuoteWay::NoPrefix) {
+        quote.Lines = lines;
+        return quote;
+    }
+    if (!options.QuoteHeader.trimmed().isEmpty()) {
+        // The header line, its own breaks, then an empty line.
+        const QByteArray header = ExpandQuoteHeader(options.QuoteHeader, fields) + "\r\n\r\n";
+        qsizetype start = 0;
+        for (qsizetype end; (end = header.indexOf("\r\n", start)) >= 0; start = end + 2)
+            quote.Lines.append(header.sliced(start, end - start));
+    }
+    const bool primaryOnly =
+        options.Way == QuoteWay::Plain ? options.SecondaryQuotePrefix.isEmpty() : quote.Secondary.isEmpty();
+    Quoter q(quote, primaryOnly, margin);
+    if (options.Way == QuoteWay::Plain) {
+        for (const QByteArray &line : lines) {
+            const QByteArray prefix = q.Prefix();
+            q.Write(prefix + line.left(std::max<qsizetype>(1, margin - prefix.size())));
+        }
+    } else {
+        QuoteRewrapped(lines, q, margin);
+    }
+    quote.Lines += q.Out;
+    return quote;
+}
+
+void StoreQuotePrefixes(ReplyDraft &draft, const QuoteText &quote) {
+    draft.QuotePrefixText = quote.Primary.left(kDraftPrefixChars);
+    draft.SecondQuotePrefixText = quote.Secondary.left(kDraftPrefixChars);
+}
+
+QuoteFileResult WriteQuoteFile(const QString &path, const QuoteText &quote, bool ansiLines) {
+    QByteArray bytes;
+    for (const QByteArray &line : quote.Lines) {
+        QString text = ansiLines ? AnsiToUnicode(line) : OemToUnicode(line, false);
+        text.remove(QChar(u'\0'));
+        bytes += text.toUtf8();
+        bytes += "\r\n";
+    }
+    QuoteFileResult result;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        result.Error =
+            QStringLiteral("The quoted text could not be written to %1: %2").arg(path, file.errorString());
+        return result;
+    }
+    result.Ok = true;
+    return result;
+}
+
+QString PasteAsQuoteText(QByteArrayView to, const QString &clipboard, int rightMargin) {
+    const QString prefix = OemToUnicode(First(Word(to, 0)) + First(Word(to, 1))) + QLatin1Char('>');
+    const qsizetype keep = EditorRightMarginInRange(rightMargin) - kPasteMarginReserve;
+    QString text = clipboard;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    if (clipboard.isEmpty())
+        return {};
+    QString out;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        out += prefix + line.left(keep) + QStringLiteral("\r\n");
+    return out;
+}
+
+QString WrapQuotePrefix(QByteArrayView secondaryTemplate, QByteArrayView to) {
+    return OemToUnicode(ExpandNamePrefix(secondaryTemplate, TrimBlanks(to), false), false);
+}
+
+QString WrapParagraphText(const QStringList &selectedLines, const QString &prefix, int manualMargin) {
+    QString joined;
+    bool lastBlank = true;
+    for (const QString &line : selectedLines) {
+        for (const QChar c : line + QLatin1Char(' ')) {
+            if (c == QLatin1Char('\n'))
+                continue;
+            if (c == QLatin1Char(' ') || c == QLatin1Char('\r')) {
+                if (!lastBlank)
+                    joined += QLatin1Char(' ');
+                lastBlank = true;
+                continue;
+            }
+            joined += c;
+            lastBlank = false;
+        }
+    }
+    const int width = std::max<int>(1, ManualWrapMarginInRange(manualMargin) - int(prefix.size()));
+    QString out;
+    for (const QString &piece : WrapText(joined, width))
+        out += prefix + piece + QStringLiteral("\r\n");
+    return out;
+}
+
+QList<QByteArray> WordWrap(QByteArrayView text, int width) {
+    return WrapText(text.toByteArray(), width);
+}

@@ -1,0 +1,2 @@
+# The reply editor's rules without windows: starting a reply, header rules, quoting, its files.
+ravlen_test(NAME tst_reply_core SOURCES ${RAVLEN_TEST_DIR}/tst_reply_core.cpp)
