@@ -356,6 +356,10 @@ void TMainFrame::RunCommand(int id) {
         return;
     case 107:
         return;
+    case cm_EnterMessage:
+        if (PacketIsOpen() && EnterMessage)
+            EnterMessage(*this);
+        return;
     case cm_ToggleInsert:
         App.Run.InsertMode = App.Run.InsertMode ? 0 : 1;
         RefreshStatusLine();
