@@ -726,6 +726,14 @@ TWriteWindow *StartReply(FrameServices &frame, const QuotedMessage &message,
     AppState &app = frame.State();
     PlayEventSound(app, snd_StartReply);
     ReplyDraft draft = app.Run.CurrentMessage;
+    // A message read in a pseudo-conference (personal, search, tagged) is answered in its own.
+    if (const ConfEntry *shown = packet->Table.Find(draft.ConfIndex);
+        !shown || shown->Number >= kFirstPseudoConference)
+        for (const ConfEntry &entry : packet->Table.All())
+            if (entry.Number == draft.OrigConfNumber && entry.Number < kFirstPseudoConference) {
+                draft.ConfIndex = entry.Index;
+                break;
+            }
     PrepareReplyDraft(draft, message.Lines, app.Cfg.AutoInternet, app.Cfg.LinesToSearchForInternetAddress);
     draft.ToCandidate = ChooseToCandidate(selection.Kind, selection.Text, QApplication::clipboard()->text());
     ReplyDraft copy = draft;

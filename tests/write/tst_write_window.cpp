@@ -72,15 +72,16 @@ PacketFixture Packet() {
     PacketFixture f;
     f.SetBbs("Test BBS", "TESTBBS").SetUser("TEST USER");
     f.AddConference(kGeneral, "General").AddConference(kEmpty, "Quiet");
-    f.AddMessage({.Conference = kGeneral,
-                  .Number = 11,
-                  .To = "TEST USER",
-                  .From = "JANE DOE",
-                  .Subject = "Lunch",
-                  .Date = "03-04-25",
-                  .Time = "12:34",
-                  .Text = "Shall we meet at noon at the usual place by the river, or would you rather try the new "
-                          "cafe on Main Street?\nThe usual place.\n"});
+    f.AddMessage(
+        {.Conference = kGeneral,
+         .Number = 11,
+         .To = "TEST USER",
+         .From = "JANE DOE",
+         .Subject = "Lunch",
+         .Date = "03-04-25",
+         .Time = "12:34",
+         .Text = "Shall we meet at noon at the usual place by the river, or would you rather try the new "
+                 "cafe on Main Street?\nThe usual place.\n"});
     return f;
 }
 
@@ -158,7 +159,9 @@ public:
     std::unique_ptr<FakeFrameServices> Frame;
 };
 
-QString Panel(TWriteWindow *editor, int index) { return editor->StatusBar()->GetPanel(index).Text; }
+QString Panel(TWriteWindow *editor, int index) {
+    return editor->StatusBar()->GetPanel(index).Text;
+}
 
 } // namespace
 
@@ -187,6 +190,7 @@ private Q_SLOTS:
     void externalEditorResult_data();
     void externalEditorResult();
     void importArrivesWholeAtTheCaret();
+    void markerDoorGetsAttachLineAndCopy();
     void importOfUnreadableOrLargeFileIsReported();
     void rot13TurnsEveryLineWholeAndBack();
     void wrapParagraphLeavesClipboardAndNeedsSelection();
@@ -195,21 +199,26 @@ private Q_SLOTS:
 };
 
 void TestWriteWindow::replyFromReaderShowsQuoteHeaderLinesAndCaption_data() {
+    QTest::addColumn<bool>("personal");
     QTest::addColumn<bool>("quoteRep");
     QTest::addColumn<bool>("wordWrap");
     QTest::addColumn<QString>("text");
     // The plain way cuts a line at the margin less the prefix; the re-wrapped one carries the rest over.
-    QTest::newRow("plain") << true << false
-                           << "JANE wrote:\r\n\r\nJD>Shall we meet at noon at the usual place by the river, or "
-                              "would you r\r\nJD>The usual place.\r\n";
-    QTest::newRow("re-wrapped") << true << true
-                                << "JANE wrote:\r\n\r\nJD>Shall we meet at noon at the usual place by the river, "
-                                   "or would you\r\nJD>rather try the new cafe on Main Street? The usual place.\r\n";
+    const QString plain = "JANE wrote:\r\n\r\nJD>Shall we meet at noon at the usual place by the river, or "
+                          "would you r\r\nJD>The usual place.\r\n";
+    QTest::newRow("plain") << false << true << false << plain;
+    // Read among the personal messages, it is answered in its own conference.
+    QTest::newRow("from the personal conference") << true << true << false << plain;
+    QTest::newRow("re-wrapped")
+        << false << true << true
+        << "JANE wrote:\r\n\r\nJD>Shall we meet at noon at the usual place by the river, "
+           "or would you\r\nJD>rather try the new cafe on Main Street? The usual place.\r\n";
     // An older quote file must not be taken for this reply's.
-    QTest::newRow("no quoting") << false << false << "";
+    QTest::newRow("no quoting") << false << false << false << "";
 }
 
 void TestWriteWindow::replyFromReaderShowsQuoteHeaderLinesAndCaption() {
+    QFETCH(bool, personal);
     QFETCH(bool, quoteRep);
     QFETCH(bool, wordWrap);
     QFETCH(QString, text);
@@ -218,7 +227,7 @@ void TestWriteWindow::replyFromReaderShowsQuoteHeaderLinesAndCaption() {
     w.Env.App.Cfg.WordWrap = wordWrap;
     QVERIFY(WriteAll(w.Env.ProgramDir() + "/RvlTemp.Tmp", "an older quote\r\n"));
     QVERIFY(w.Open());
-    TReadWindow *reader = w.Reader(w.IndexOf(kGeneral));
+    TReadWindow *reader = w.Reader(personal ? w.State().PersonalIndex : w.IndexOf(kGeneral));
     QVERIFY(!reader->IsEmpty());
 
     QString dialogTitle;
@@ -293,9 +302,9 @@ void TestWriteWindow::editorFromConferenceListEnablesUndoRedoAndRot13() {
     ScriptedPrompter prompter;
     const QByteArray h = home.path().toUtf8();
     QVERIFY(WriteAll(home.path() + "/RAVLEN.INI",
-                      "[Ravlen]\r\nVersion=1.42\r\nFileOpenOnLoad=No\r\nUseSound=No\r\nShowBBSWelcome=No\r\n"
-                      "ConfirmationMessages=No\r\nWorkDir=" +
-                          h + "\r\nQwkPath=" + h + "/qwk\r\nRepPath=" + h + "/rep\r\nRvlDir=" + h + "\r\n"));
+                     "[Ravlen]\r\nVersion=1.42\r\nFileOpenOnLoad=No\r\nUseSound=No\r\nShowBBSWelcome=No\r\n"
+                     "ConfirmationMessages=No\r\nWorkDir=" +
+                         h + "\r\nQwkPath=" + h + "/qwk\r\nRepPath=" + h + "/rep\r\nRvlDir=" + h + "\r\n"));
     QVERIFY(WriteAll(home.path() + "/RAVLEN.CFG", CfgData::Defaults(20).ToBytes()));
     QVERIFY(WriteAll(home.path() + "/RvlExit.Rvl", "Exit Ok\r\n"));
     AppState state;
@@ -307,7 +316,8 @@ void TestWriteWindow::editorFromConferenceListEnablesUndoRedoAndRot13() {
     QCoreApplication::processEvents();
     QVERIFY(Packet().Write(home.path() + "/Work"));
     QVERIFY(WriteAll(home.path() + "/qwk/FIXTURE.QWK", "packet"));
-    QVERIFY(WriteAll(home.path() + "/Work/SaveInfo.RVL", QFile::encodeName(home.path() + "/qwk/FIXTURE.QWK") + "\r\n"));
+    QVERIFY(WriteAll(home.path() + "/Work/SaveInfo.RVL",
+                     QFile::encodeName(home.path() + "/qwk/FIXTURE.QWK") + "\r\n"));
     frame.RunCommand(cm_OpenPacket);
     QCoreApplication::processEvents();
     TConfListWindow *list = FindConferenceList(frame);
@@ -414,15 +424,20 @@ void TestWriteWindow::headerDialogRefusalsKeepItOpen_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("icon");
     const QString longTo = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    QTest::newRow("missing attachment") << "JANE DOE" << "nothere.zip" << "Error" << "File attachment not found!"
-                                        << int(PromptIcon::Stop);
+    QTest::newRow("missing attachment") << "JANE DOE"
+                                        << "nothere.zip"
+                                        << "Error"
+                                        << "File attachment not found!" << int(PromptIcon::Stop);
     QTest::newRow("attachment name with a comma")
-        << "JANE DOE" << "a,b.zip" << "Error"
+        << "JANE DOE"
+        << "a,b.zip"
+        << "Error"
         << "The name of the file to attach, \"a,b.zip\", holds a comma, a control character or a character "
            "outside plain ASCII, which a reply packet cannot carry. Copy the file under another name and "
            "attach that."
         << int(PromptIcon::Stop);
-    QTest::newRow("long To refused") << longTo << "" << "Message"
+    QTest::newRow("long To refused") << longTo << ""
+                                     << "Message"
                                      << "The To field is longer then 25 characters, continue?"
                                      << int(PromptIcon::Question);
 }
@@ -466,9 +481,10 @@ void TestWriteWindow::headerDialogSplitsNameAndAddress_data() {
     QTest::addColumn<bool>("routed");
     QTest::newRow("FidoNet address") << "Jane Doe [1:234/567]" << QByteArray("Jane Doe")
                                      << QByteArray("FIDO 1:234/567") << true;
-    QTest::newRow("Internet address") << "Jane Doe [jd@x.org]" << QByteArray("jd@x.org") << QByteArray() << false;
-    QTest::newRow("25 characters, no question") << "ABCDEFGHIJKLMNOPQRSTUVWXY"
-                                                << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXY") << QByteArray() << false;
+    QTest::newRow("Internet address")
+        << "Jane Doe [jd@x.org]" << QByteArray("jd@x.org") << QByteArray() << false;
+    QTest::newRow("25 characters, no question")
+        << "ABCDEFGHIJKLMNOPQRSTUVWXY" << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXY") << QByteArray() << false;
 }
 
 void TestWriteWindow::headerDialogSplitsNameAndAddress() {
@@ -524,8 +540,9 @@ void TestWriteWindow::addressDialogSplitsJoinsAndRefusesBlank() {
 void TestWriteWindow::editingStoredReplyAndCancellingLeavesReplyFile() {
     WriterEnv w;
     QVERIFY(w.Open());
-    QVERIFY(w.AddReply(kGeneral, "Noon suits me.\r\nTO: someone@example.org with a line longer than the margin "
-                                 "of seventy-two columns, kept whole\r\n"));
+    QVERIFY(w.AddReply(kGeneral,
+                       "Noon suits me.\r\nTO: someone@example.org with a line longer than the margin "
+                       "of seventy-two columns, kept whole\r\n"));
     const QString replyPath = w.State().Replies->fileName();
     const QByteArray before = ReadExisting(replyPath);
     QVERIFY(!before.isEmpty());
@@ -559,7 +576,9 @@ void TestWriteWindow::externalEditorResult_data() {
     QTest::newRow("rewrites its file") << QByteArray("printf 'Rewritten\\r\\nby the editor\\r\\n' > \"$1\"\n")
                                        << "Rewritten\r\nby the editor" << false;
     QTest::newRow("deletes its file") << QByteArray("rm -f \"$1\"\n") << "Kept text\r\n" << true;
-    QTest::newRow("writes invalid UTF-8") << QByteArray("printf 'bad \\377\\376' > \"$1\"\n") << "Kept text\r\n" << true;
+    QTest::newRow("writes invalid UTF-8")
+        << QByteArray("printf 'bad \\377\\376' > \"$1\"\n") << "Kept text\r\n"
+        << true;
     QTest::newRow("cannot start") << QByteArray() << "Kept text\r\n" << true;
 }
 
@@ -607,6 +626,25 @@ void TestWriteWindow::importArrivesWholeAtTheCaret() {
     QVERIFY(editor->HandleCommand(cm_ImportText));
     QCOMPARE(editor->Editor()->Text(), "A" + QString::fromLatin1(bytes) + "B");
     QVERIFY(w.Env.Prompter.Boxes().empty());
+}
+
+void TestWriteWindow::markerDoorGetsAttachLineAndCopy() {
+    WriterEnv w;
+    QVERIFY(w.Open());
+    w.Env.App.Run.DoorName = "PCBOARD";
+    const QString source = w.Env.Temp.filePath("files/notes.zip");
+    QVERIFY(WriteAll(source, "zip bytes"));
+    ReplyDraft draft = w.NewDraft();
+    draft.Attachment = source;
+    TWriteWindow *editor = w.Draft(draft);
+    const QString copy = w.Env.WorkFile("Attach/notes.zip");
+    QCOMPARE(ReadExisting(copy), QByteArray("zip bytes"));
+    QCOMPARE(editor->Draft().Attachment, copy);
+    QVERIFY(QFile::exists(source));
+    // 0xFF, "@ATTACH :", the name, blanks to 70 characters, "N".
+    const QString marker = QChar(0x00A0) + QString("@ATTACH :notes.zip").leftJustified(69, ' ') + "N";
+    QCOMPARE(*editor->Editor()->Line(1), marker);
+    QCOMPARE(editor->StatusBar()->GetPanel(6).Text, QString("Attachment: notes.zip"));
 }
 
 void TestWriteWindow::importOfUnreadableOrLargeFileIsReported() {
@@ -669,9 +707,11 @@ void TestWriteWindow::characterMapThatCannotStartIsReported() {
     QVERIFY(editor->HandleCommand(cm_CharacterMap));
     QCOMPARE(int(w.Env.Prompter.Boxes().size()), 1);
     QCOMPARE(w.Env.Prompter.Boxes()[0].caption, QString("Error"));
-    QCOMPARE(w.Env.Prompter.Boxes()[0].text,
-             QString("There was an error running CHARMAP.EXE.  Please be sure that it is in your Windows directory "
-                     "or in your path"));
+    QCOMPARE(
+        w.Env.Prompter.Boxes()[0].text,
+        QString(
+            "There was an error running CHARMAP.EXE.  Please be sure that it is in your Windows directory "
+            "or in your path"));
     QCOMPARE(w.Env.Prompter.Boxes()[0].icon, PromptIcon::Information);
 }
 
