@@ -71,7 +71,8 @@ void Click(QDialog *dialog, int id) {
 PacketFixture Packet() {
     PacketFixture f;
     f.SetBbs("Test BBS", "TESTBBS").SetUser("TEST USER");
-    f.AddConference(kGeneral, "General").AddConference(kEmpty, "Quiet");
+    // The empty conference comes first, so a choice that falls back to the first row shows.
+    f.AddConference(kEmpty, "Quiet").AddConference(kGeneral, "General");
     f.AddMessage(
         {.Conference = kGeneral,
          .Number = 11,
