@@ -187,7 +187,10 @@ private Q_SLOTS:
     void headerDialogSplitsNameAndAddress_data();
     void headerDialogSplitsNameAndAddress();
     void addressDialogSplitsJoinsAndRefusesBlank();
+    void editingStoredReplyAndCancellingLeavesReplyFile_data();
     void editingStoredReplyAndCancellingLeavesReplyFile();
+    void storedReplyAttachmentIsCopiedUnderTheUserName();
+    void pickListButtonsAppendToTheirFiles();
     void externalEditorResult_data();
     void externalEditorResult();
     void importArrivesWholeAtTheCaret();
@@ -538,7 +541,15 @@ void TestWriteWindow::addressDialogSplitsJoinsAndRefusesBlank() {
     QCOMPARE(prompter.Boxes()[0].icon, PromptIcon::Exclamation);
 }
 
+void TestWriteWindow::editingStoredReplyAndCancellingLeavesReplyFile_data() {
+    QTest::addColumn<int>("command");
+    QTest::newRow("edit reply") << int(cm_EditReply);
+    // In the replies conference, replying means editing.
+    QTest::newRow("reply") << int(cm_Reply);
+}
+
 void TestWriteWindow::editingStoredReplyAndCancellingLeavesReplyFile() {
+    QFETCH(int, command);
     WriterEnv w;
     QVERIFY(w.Open());
     QVERIFY(w.AddReply(kGeneral,
@@ -551,7 +562,7 @@ void TestWriteWindow::editingStoredReplyAndCancellingLeavesReplyFile() {
     TReadWindow *reader = w.Reader(w.State().RepliesIndex);
     QVERIFY(reader->IsReplyConf());
     w.Env.Prompter.Queue(PromptAnswer::Ok);
-    QVERIFY(reader->HandleCommand(cm_EditReply));
+    QVERIFY(reader->HandleCommand(command));
     QCOMPARE(w.Editors().size(), 1);
     TWriteWindow *editor = w.Editors().first();
     QVERIFY(editor->EditingStored());
@@ -568,6 +579,56 @@ void TestWriteWindow::editingStoredReplyAndCancellingLeavesReplyFile() {
     QCOMPARE(ReadExisting(replyPath), before);
     QCOMPARE(w.Env.Prompter.Boxes()[0].caption, QString("Edit Reply"));
     QCOMPARE(w.Env.Prompter.Unexpected(), 0);
+}
+
+void TestWriteWindow::storedReplyAttachmentIsCopiedUnderTheUserName() {
+    WriterEnv w;
+    QVERIFY(w.Open());
+    QVERIFY(w.AddReply(kGeneral, "See the file.\r\n"));
+    QVERIFY(WriteAll(w.Env.WorkFile("12345.ATT"), "zip bytes"));
+    const QByteArray before = ReadExisting(w.State().Replies->fileName());
+    QVERIFY(w.State().Replies->seek(kBlockSize));
+    const QwkHeader header = QwkHeader::FromBytes(w.State().Replies->read(kBlockSize));
+    TWriteWindow *editor = EditStoredReply(*w.Frame, header, 1, AttachmentNames{"12345.ATT", "notes.zip"});
+    QVERIFY(editor);
+    const QString copy = w.Env.WorkFile("Attach/notes.zip");
+    QCOMPARE(editor->Draft().Attachment, copy);
+    QCOMPARE(ReadExisting(copy), QByteArray("zip bytes"));
+    QCOMPARE(ReadExisting(w.Env.WorkFile("12345.ATT")), QByteArray("zip bytes"));
+    QCOMPARE(editor->Editor()->Text(), QString("See the file.\r\n"));
+    QCOMPARE(ReadExisting(w.State().Replies->fileName()), before);
+}
+
+void TestWriteWindow::pickListButtonsAppendToTheirFiles() {
+    WriterEnv w;
+    QVERIFY(w.Open());
+    QVERIFY(WriteAll(w.Env.ProgramDir() + "/WhoTo.Rvl", "Sysop\r\n"));
+    ReplyDraft draft = w.NewDraft();
+    draft.OrigTo = "TEST USER";
+    THeaderDialog dialog(nullptr, w.Env.App, &w.State(), draft, THeaderDialog::Template::Reply);
+    QVERIFY(dialog.Window());
+    QComboBox *to = FindControl<QComboBox>(dialog.Window(), THeaderDialog::kToId);
+    QStringList offered;
+    for (int i = 0; i < to->count(); ++i)
+        offered << to->itemText(i);
+    QCOMPARE(offered, QStringList({"JANE DOE", "TEST USER", "Sysop"}));
+    QCOMPARE(to->currentText(), QString("JANE DOE"));
+
+    QComboBox *subject = FindControl<QComboBox>(dialog.Window(), THeaderDialog::kSubjectId);
+    subject->setCurrentText("  Weekend plans ");
+    Click(dialog.Window(), THeaderDialog::kAddSubjectId);
+    QCOMPARE(ReadExisting(w.Env.ProgramDir() + "/Subject.Rvl"), QByteArray("Weekend plans\r\n"));
+    QCOMPARE(subject->itemText(subject->count() - 1), QString("Weekend plans"));
+
+    to->setCurrentText("Jane Doe [jd@x.org]");
+    OnNextDialog([](QDialog *address) {
+        QCOMPARE(FindControl<QLineEdit>(address, TAddressDialog::kAddressId)->text(), QString("jd@x.org"));
+        Click(address, 1);
+    });
+    Click(dialog.Window(), THeaderDialog::kAddAddressId);
+    QCOMPARE(ReadExisting(w.Env.ProgramDir() + "/WhoTo.Rvl"),
+             QByteArray("Sysop\r\nJane Doe   [jd@x.org]\r\n"));
+    QVERIFY(w.Env.Prompter.Boxes().empty());
 }
 
 void TestWriteWindow::externalEditorResult_data() {
