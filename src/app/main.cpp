@@ -6,6 +6,7 @@
 #include "platform/single_instance.h"
 #include "platform/sound_effect_player.h"
 #include "platform/wave_player.h"
+#include "read/read_window.h"
 #include "res/resource_ui.h"
 #include "res/toolbar_resources.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char **argv) {
 
     AppState state;
     TMainFrame frame(state, args);
+    frame.CreateReader = CreateReadWindow;
     boxes.SetParent(&frame);
     QObject::connect(&instance, &SingleInstance::Activated, &frame, [&frame] {
         frame.showNormal();

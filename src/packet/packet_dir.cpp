@@ -37,6 +37,10 @@ bool RemoveTreeBytes(const QByteArray &dir) {
 bool ClearPacketDir(const QString &dir) {
     if (FindFileNoCase(dir, QStringLiteral("CONTROL.DAT")).isEmpty())
         return false;
+    return RemoveFilesOf(dir);
+}
+
+bool RemoveFilesOf(const QString &dir) {
     bool all = true;
     const QByteArray dirBytes = QFile::encodeName(dir) + '/';
     for (const RawDirEntry &entry : ReadRawEntries(dir)) {

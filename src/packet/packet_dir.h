@@ -7,6 +7,10 @@
 // too. Returns whether the directory was cleared and every file went.
 bool ClearPacketDir(const QString &dir);
 
+// Deletes every file of `dir` (not its subdirectories) by its name on disk, whatever its bytes.
+// Returns whether every file went.
+bool RemoveFilesOf(const QString &dir);
+
 // Removes `dir` and everything under it by the names on disk, whatever their bytes; links are
 // removed, never followed (a link or file in the place of `dir` is removed itself), and
 // directories an unpacker left without write or search permission are opened up first. Returns

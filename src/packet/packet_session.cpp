@@ -481,10 +481,8 @@ struct PacketSession::Impl {
         if (!PackStrayReplies(exceptId, false))
             return false;
         ClearPacketDir(App.Run.WorkPath);
-        QDir attach(Found(kAttachDir));
         if (!Found(kAttachDir).isEmpty())
-            for (const QString &name : attach.entryList(QDir::Files | QDir::Hidden | QDir::System))
-                attach.remove(name);
+            RemoveFilesOf(Found(kAttachDir));
         return true;
     }
     bool FlushKeptPacket();

@@ -114,7 +114,14 @@ const QSet<int> kBuiltNow = {
     cm_CascadeChildren,   cm_CloseAll,         cm_Exit,         cm_ExitKeepPacket, cm_ToggleWindowPositions,
     cm_SortByNumber,      cm_SortByThread,     cm_SortByFrom,   cm_SortByTo,       cm_UpdateMenuChecks,
     cm_AddConference,     cm_DropConference,   cm_ListDown,     cm_ContextHelp,    cm_FindConference,
-    cm_FindNextConference, cm_PacketOptions};
+    cm_FindNextConference, cm_PacketOptions,
+    // the reader
+    cm_DeleteReply, cm_FirstMessage, cm_LastMessage, cm_PageUp, cm_PageDown, cm_LineDown, cm_LineUp,
+    cm_ScrollTop, cm_ScrollBottom, cm_SelectAll, cm_Rot13, cm_EditCopy,
+    // the quick message list
+    cm_MessageIndex, cm_OpenListMessage, cm_FindInList, cm_FindNextInList, cm_ReadSelected,
+    // the message search
+    cm_SearchMessages};
 
 } // namespace
 

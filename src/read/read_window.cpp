@@ -1,0 +1,877 @@
+#include "read/read_window.h"
+
+#include "app/settings.h"
+#include "config/sounds.h"
+#include "packet/conf_table.h"
+#include "packet/control_dat.h"
+#include "packet/ndx_record.h"
+#include "platform/code_page.h"
+#include "platform/file_lookup.h"
+#include "platform/help.h"
+#include "platform/log_font_qfont.h"
+#include "platform/private_message.h"
+#include "platform/prompt.h"
+#include "read/color_read_wnd.h"
+#include "read/message_access.h"
+#include "read/message_list.h"
+#include "read/msg_list_window.h"
+#include "read/owner_draw_list.h"
+#include "read/read_marks.h"
+#include "read/reader_core.h"
+#include "res/command_ids.h"
+#include "res/message_ids.h"
+#include "res/resources.h"
+#include "write/editor_control.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+
+#include <cstdlib>
+
+namespace {
+
+const QString kIcon = QStringLiteral("Blue_File");
+constexpr int kFirstBlockKept = 150;
+constexpr int kPanelRows = 4;
+constexpr int kPanelColumn2 = 300;
+constexpr int kPanelColumn3 = 450;
+constexpr int kAttachColumn = 420;
+constexpr int kNameWidth = 300;
+constexpr int kWideWidth = 1000;
+constexpr int kReadWidth = 120;
+constexpr int kDefaultWidth = 600;
+constexpr int kDefaultHeight = 400;
+
+const QByteArray kDeletedBanner1 =
+    "@X4F****************************************************************\r\n"
+    "****             @X4ETHIS MESSAGE HAS BEEN DELETED              @X4F****\r\n";
+const QByteArray kDeletedBanner2 =
+    "****                                                        ****\r\n"
+    "****     @X4EPRESS THE DELETE KEY TO UNDELETE THIS MESSAGE      @X4F****\r\n"
+    "****************************************************************@X07\r\n\r\n";
+
+QColor ToColor(Rgb32 c) {
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+void Tell(const QString &caption, const QString &text, PromptIcon icon) {
+    CurrentPrompter().Ask(caption, text, icon, PromptButtons::Ok);
+}
+
+// ASCII upper case of bytes, as packet fields are compared.
+QByteArray Upper(QByteArrayView text) {
+    QByteArray out = text.toByteArray();
+    for (char &c : out)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return out;
+}
+
+QString Shown(QByteArrayView bytes) {
+    return OemToUnicode(bytes, false);
+}
+
+} // namespace
+
+TReadWindow::TReadWindow(FrameServices &frame, PacketState &packet, int confIndex, qint32 position,
+                         const QByteArray &highlight, QWidget *parent)
+    : TMdiChild(parent), Frame(frame), Packet(packet), Conf(confIndex) {
+    setObjectName(ClassName());
+    setWindowIcon(Resources::Icon(kIcon));
+    setAutoFillBackground(true);
+    if (const ConfEntry *entry = Packet.Table.Find(confIndex)) {
+        setWindowTitle(Shown(entry->Name));
+        Replies = entry->Number == kRepliesConference;
+    }
+
+    CreatePanel();
+    Colour = new ColorReadWnd(App(), this, highlight);
+    Colour->installEventFilter(this);
+    Colour->SetMenuActions([this](int id) { return Frame.Action(id); });
+    connect(Colour, &ColorReadWnd::CommandChosen, this, [this](int id) { Frame.RunCommand(id); });
+    Plain = new TEditorControl(this);
+    Plain->setProperty("id", kEditorId);
+    Plain->installEventFilter(this);
+    Plain->SetWrapping(App().Cfg.WrapText);
+    Plain->SetRightMargin(App().Cfg.EditorRightMargin);
+    Plain->SetInsertMode(App().Run.InsertMode != 0);
+    Plain->SetAcceleratorKeys(AcceleratorTableKeys(
+        [this] { return Replies ? QStringLiteral("AccReadRep") : QStringLiteral("AccRead"); }));
+    Plain->hide();
+    ApplyFonts();
+    resize(kDefaultWidth, kDefaultHeight);
+    Open(position);
+}
+
+TReadWindow::~TReadWindow() = default;
+
+AppState &TReadWindow::App() const {
+    return Frame.State();
+}
+
+QLabel *TReadWindow::Static(int id) const {
+    for (QLabel *label : Statics)
+        if (label->property("id").toInt() == id)
+            return label;
+    return nullptr;
+}
+
+bool TReadWindow::PlainShown() const {
+    return !Plain->isHidden();
+}
+
+void TReadWindow::CreatePanel() {
+    const struct {
+        int Id;
+        const char *Text;
+    } statics[] = {
+        {kDateId, "Date:"}, {kToId, "  To:"},     {kFromId, "From:"},   {kSubjectId, "Subj:"},
+        {kConfId, "Conf:"}, {kStatusId, "Stat:"}, {kNumberId, "Msg #"}, {kPositionId, "Message # 1 of "},
+        {kReadId, ""},      {kAttachId, ""}};
+    for (const auto &s : statics) {
+        auto *label = new QLabel(QString::fromLatin1(s.Text), this);
+        label->setProperty("id", s.Id);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setAutoFillBackground(true);
+        label->installEventFilter(this);
+        Statics.append(label);
+    }
+}
+
+void TReadWindow::ApplyFonts() {
+    const AppState &app = App();
+    const LogFont &font3 = app.Run.DisplayFonts[kFont3Slot];
+    const int height = std::abs(int(font3.lfHeight));
+    const int width = std::abs(int(font3.lfWidth));
+    RowPixels = height + app.Cfg.FontSpacing;
+    ColumnPixels = 40 * (width != 0 ? width : height);
+
+    QPalette panel = palette();
+    panel.setColor(QPalette::Window, ToColor(app.Data.TextStyle[0]));
+    panel.setColor(QPalette::WindowText, ToColor(app.Data.TextStyle[1]));
+    setPalette(panel);
+    const QFont panelFont = LogFontToQFont(font3);
+    for (QLabel *label : Statics) {
+        label->setFont(panelFont);
+        label->setPalette(panel);
+    }
+
+    QPalette text = Plain->palette();
+    text.setColor(QPalette::Base, ToColor(app.Data.ReaderBackColour));
+    text.setColor(QPalette::Text, ToColor(app.Data.TextColours[0]));
+    Plain->setPalette(text);
+    Plain->SetEditorFont(LogFontToQFont(app.Run.DisplayFonts[kFont2Slot]));
+    Colour->SetDisplayFont(LogFontToQFont(app.Run.DisplayFonts[kTextFontSlot]));
+    PlaceStatics();
+}
+
+void TReadWindow::PlaceStatics() {
+    const int h = RowPixels;
+    const bool toFirst = App().Cfg.SwitchToFrom;
+    auto place = [this, h](int id, int row, int x, int width) {
+        if (QLabel *label = Static(id))
+            label->setGeometry(x, row * h + 1, width, h);
+    };
+    place(kDateId, 0, 1, ColumnPixels);
+    place(kToId, toFirst ? 1 : 2, 1, kNameWidth);
+    place(kFromId, toFirst ? 2 : 1, 1, kNameWidth);
+    place(kSubjectId, 3, 1, kNameWidth);
+    place(kNumberId, 0, kPanelColumn2, ColumnPixels);
+    place(kConfId, 1, kPanelColumn2, kWideWidth);
+    place(kStatusId, 2, kPanelColumn2, kWideWidth);
+    place(kReadId, 3, kPanelColumn2, kReadWidth);
+    place(kPositionId, 0, kPanelColumn3, ColumnPixels);
+    place(kAttachId, 3, kAttachColumn, kWideWidth);
+}
+
+void TReadWindow::LayOut() {
+    if (Empty || App().Run.Closing)
+        return;
+    const int top = kPanelRows * RowPixels + 2;
+    const QRect text(0, top, width(), qMax(0, height() - top));
+    Colour->setGeometry(text);
+    Plain->setGeometry(text);
+}
+
+void TReadWindow::resizeEvent(QResizeEvent *event) {
+    TMdiChild::resizeEvent(event);
+    LayOut();
+}
+
+void TReadWindow::Open(qint32 requested) {
+    const AppState &app = App();
+    BuiltMessageList built = BuildMessageList(MessageSource::Of(Packet, app.Run.WorkPath), Packet.Table, Conf,
+                                              app.Cfg.SortOrder, Frame.Marks());
+    Messages = std::make_shared<MessageList>(std::move(built.List));
+    const qint32 count = qint32(Messages->Count());
+    if (count == 0) {
+        Tell(QStringLiteral("Status"), QStringLiteral("All messages in this conference have been skipped"),
+             PromptIcon::Information);
+        Empty = true;
+        CloseLater();
+        return;
+    }
+    Pos = requested > 1 && requested <= count ? requested : 1;
+    Display();
+    PlayEventSound(app, snd_OpenReadWindow, Packet.OpeningReader);
+}
+
+void TReadWindow::CloseLater() {
+    if (ClosePending)
+        return;
+    ClosePending = true;
+    QPointer<TReadWindow> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(self->parentWidget()))
+                sub->close();
+            else
+                self->close();
+        },
+        Qt::QueuedConnection);
+}
+
+void TReadWindow::paintEvent(QPaintEvent *event) {
+    TMdiChild::paintEvent(event);
+    // Closing here would destroy the window inside its own paint; the queued close does it.
+    if (Empty)
+        CloseLater();
+}
+
+void TReadWindow::SetUp(QMdiSubWindow *sub) {
+    // An empty reader is on its way out: its queued close comes without it ever showing.
+    if (!sub || Empty)
+        return;
+    const Config &cfg = App().Cfg;
+    const Rect16 &rect = App().Data.ReaderRect;
+    if (cfg.AllMaximized || (cfg.UseWindowPos && rect.c == 0 && rect.d == 0)) {
+        sub->showMaximized();
+    } else {
+        if (cfg.UseWindowPos && rect.c > 0 && rect.d > 0)
+            sub->setGeometry(rect.a, rect.b, rect.c, rect.d);
+        else
+            sub->resize(kDefaultWidth, kDefaultHeight);
+        sub->show();
+        // The area places a new window beside the others; one that would reach past the area's
+        // right or bottom edge comes back inside it.
+        if (QMdiArea *area = sub->mdiArea(); area && !(cfg.UseWindowPos && rect.c > 0 && rect.d > 0)) {
+            const QSize room = area->viewport()->size();
+            const QRect g = sub->geometry();
+            const int x = qMax(0, qMin(g.x(), room.width() - g.width()));
+            const int y = qMax(0, qMin(g.y(), room.height() - g.height()));
+            sub->move(x, y);
+        }
+    }
+    Colour->setFocus();
+}
+
+void TReadWindow::Display() {
+    if (Empty || Pos < 1 || Pos > Messages->Count())
+        return;
+    AppState &app = App();
+    const MessageEntry entry = Messages->At(Pos - 1);
+    const MessageSource source = MessageSource::Of(Packet, app.Run.WorkPath);
+    const std::optional<QwkHeader> header = ReadHeader(source, entry.Block, Replies);
+    // No stale header is ever shown: a header that cannot be read stops the display.
+    if (!header)
+        return;
+    Head = *header;
+    if (Replies)
+        Number = Head.LogicalNumber;
+    else
+        Number = qint32(ReadNumberField(Head.Number).value_or(0));
+    Block = entry.Block;
+    ++DisplayCount;
+    TellLinkedList();
+
+    Attachment = FindAttachment();
+    SetStatics(entry);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FillText(entry);
+    TakeMessageAttachment();
+    QApplication::restoreOverrideCursor();
+    if (app.Cfg.AutoANSI && Upper(FirstBlockStart.left(9)).trimmed() == "[ANSIART]")
+        Frame.RunCommand(cm_ViewAsAnsi);
+    PublishCurrentMessage(entry);
+    if (app.Cfg.UseSound && Upper(app.Cfg.UserName.trimmed().toLatin1()) == Upper(TrimField(Head.To)))
+        PlayEventSound(app, snd_PersonalMessage, Packet.OpeningReader);
+}
+
+void TReadWindow::SetStatics(const MessageEntry &entry) {
+    auto set = [this](int id, const QString &text) {
+        if (QLabel *label = Static(id))
+            label->setText(text);
+    };
+    set(kDateId, QStringLiteral("Date: ") + Shown(TrimField(Head.Date)) + QStringLiteral(" (") +
+                     Shown(TrimField(Head.Time)) + QStringLiteral(")"));
+    set(kToId, QStringLiteral("  To: ") + Shown(TrimField(Head.To)));
+    set(kFromId, QStringLiteral("From: ") + Shown(TrimField(Head.From)));
+    QByteArray subject = TrimField(Head.Subject);
+    if (subject.startsWith("RE:"))
+        subject = TrimField(subject.mid(3));
+    set(kSubjectId, QStringLiteral("Subj: ") + Shown(subject));
+
+    QString conf = QStringLiteral("Conf: (%1) ").arg(Head.Conference);
+    for (const ConfEntry &c : Packet.Table.All())
+        if (c.Number == Head.Conference) {
+            conf += Shown(c.Name);
+            break;
+        }
+    set(kConfId, conf);
+    set(kNumberId,
+        QStringLiteral("Msg # ") + (Replies ? QString::number(Number) : Shown(TrimField(Head.Number))));
+
+    if (Replies) {
+        set(kReadId, Head.IsActive() ? QStringLiteral("Del : No") : QStringLiteral("Del : Yes"));
+    } else {
+        bool read = false;
+        if (MarkOnDisplay)
+            read = MarkEntryRead(Frame.Marks(), entry);
+        else
+            read = IsEntryRead(Frame.Marks(), entry);
+        set(kReadId, read ? QStringLiteral("Read: Yes") : QStringLiteral("Read: No"));
+    }
+    set(kAttachId, Attachment ? QStringLiteral("Att: ") + Attachment->FileName : QString());
+    set(kPositionId, QStringLiteral("Message # %1 of %2").arg(Pos).arg(Messages->Count()));
+    set(kStatusId, Head.IsPrivate() ? QStringLiteral("Stat: Private") : QStringLiteral("Stat: Public"));
+}
+
+bool TReadWindow::ScanHeaderAndCodes(const MessageEntry &entry, bool &colourCodes) {
+    const AppState &app = App();
+    const MessageSource source = MessageSource::Of(Packet, app.Run.WorkPath);
+    QIODevice *file = source.FileFor(Replies);
+    colourCodes = false;
+    if (!file)
+        return false;
+    const BlocksField blocks = ReadBlocksField(Head.Blocks);
+    const QList<QByteArray> lines =
+        PrescanLines(*file, entry.Block, blocks.IsValid() ? blocks.count : 1, app.Cfg.DoTextConversions);
+    for (const QByteArray &line : lines)
+        if (line.contains("@X")) {
+            colourCodes = app.Cfg.UsePCBoardCodes;
+            break;
+        }
+    return app.Cfg.HideInternetHeader && InternetHeaderEnd(lines).has_value();
+}
+
+void TReadWindow::FillText(const MessageEntry &entry) {
+    const AppState &app = App();
+    Colour->ScrollTop();
+    Colour->Clear();
+    Plain->LoadText(QString());
+    PlainLoaded = false;
+    FirstBlockStart.clear();
+
+    bool colourCodes = false;
+    InternetHeaderFilter header(ScanHeaderAndCodes(entry, colourCodes), Replies);
+    Colour->SetColorMode(colourCodes);
+    if (Replies && !Head.IsActive()) {
+        Colour->SetColorMode(true);
+        Colour->AddText(kDeletedBanner1);
+        Colour->AddText(kDeletedBanner2);
+    }
+
+    bool tooLarge = false;
+    auto add = [&](const QByteArray &line) {
+        if (!header.Show(line))
+            return;
+        if (!Colour->AddLine(line))
+            tooLarge = true;
+    };
+
+    const MessageSource source = MessageSource::Of(Packet, app.Run.WorkPath);
+    if (QIODevice *file = source.FileFor(Replies)) {
+        const BlocksField blocks = ReadBlocksField(Head.Blocks);
+        MessageTextReader reader(*file, entry.Block, blocks.IsValid() ? blocks.count : 1,
+                                 app.Cfg.DoTextConversions);
+        if (blocks.IsValid() && blocks.count > 1 && file->seek((qint64(entry.Block) + 1) * kBlockSize))
+            FirstBlockStart = file->read(kBlockSize).left(kFirstBlockKept);
+        while (reader.ReadTextBlock())
+            for (const QByteArray &line : reader.TakeLines())
+                add(line);
+        const QByteArray rest = reader.Rest();
+        if (!rest.isEmpty())
+            add(rest);
+    }
+    Colour->Finish();
+    if (tooLarge) {
+        Tell(QStringLiteral("Large Message"),
+             QStringLiteral("This message is too large for the color text window.\r\nSwitching to the "
+                            "unlimited plain text window."),
+             PromptIcon::Information);
+        ShowPlain();
+    } else {
+        ShowColour();
+    }
+}
+
+std::optional<AttachmentNames> TReadWindow::FindAttachment() const {
+    if (!Attachments)
+        return std::nullopt;
+    // A reply is known by its own number in the personal conference.
+    return Attachments(Number, Replies ? kPersonalConference : Head.Conference);
+}
+
+void TReadWindow::TakeMessageAttachment() {
+    AttachmentPath.clear();
+    const std::optional<AttachmentNames> names = Attachment;
+    if (!names)
+        return;
+    const AppState &app = App();
+    const QString workDir = app.Run.WorkPath;
+    TakeAttachment(
+        workDir, app.Run.BbsId, [names](qint32, quint16) { return names; }, Number,
+        Replies ? kPersonalConference : Head.Conference, Replies);
+    // Shown again, the message finds its file already in place.
+    if (!IsBareFileName(names->FileName.toUtf8()))
+        return;
+    const QString dir = FindFileNoCase(workDir, QString::fromLatin1(kAttachDirName));
+    const QString file = dir.isEmpty() ? QString() : FindFileNoCase(dir, names->FileName);
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        AttachmentPath = file;
+}
+
+void TReadWindow::PublishCurrentMessage(const MessageEntry &entry) {
+    AppState &app = App();
+    app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Conf, Replies);
+    app.Run.CurrentMessage.Attachment = AttachmentPath;
+    const ConfEntry *own = Packet.Table.Find(Conf);
+    Frame.Marks().SetLastPosition(own ? own->Number : entry.Conference, Pos);
+    app.Run.CurConf = Conf;
+}
+
+void TReadWindow::LoadPlain() {
+    if (PlainLoaded)
+        return;
+    const AppState &app = App();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QByteArray text;
+    if (app.Cfg.RawQuote) {
+        const MessageSource source = MessageSource::Of(Packet, app.Run.WorkPath);
+        if (QIODevice *file = source.FileFor(Replies)) {
+            const BlocksField blocks = ReadBlocksField(Head.Blocks);
+            MessageTextReader reader(*file, Block, blocks.IsValid() ? blocks.count : 1,
+                                     app.Cfg.DoTextConversions);
+            while (reader.ReadTextBlock())
+                for (const QByteArray &line : reader.TakeLines())
+                    text += line + "\r\n";
+            // The last block's blanks and NULs only pad it to its size.
+            text += reader.Rest();
+        }
+    } else {
+        text = Colour->GetAllText();
+    }
+    // The last line's break would leave an empty paragraph behind it.
+    if (text.endsWith("\r\n"))
+        text.chop(2);
+    const QString shown = app.Cfg.DoTextConversions ? AnsiToUnicode(text) : OemToUnicode(text, false);
+    Plain->LoadText(shown);
+    PlainLoaded = true;
+    QApplication::restoreOverrideCursor();
+}
+
+void TReadWindow::SyncPlainToColour() {
+    const int top = Colour->TopLine() + 1;
+    Plain->ScrollToLine(top);
+}
+
+void TReadWindow::ShowPlain() {
+    LoadPlain();
+    // Already in view, the text keeps its place, caret and selection.
+    if (PlainShown())
+        return;
+    const int top = Colour->TopLine() + 1;
+    Colour->hide();
+    LayOut();
+    // Shown first: a hidden view has no height to scroll by.
+    Plain->show();
+    Plain->ScrollToLine(top);
+    Plain->MoveCaret(top, 1);
+    Plain->setFocus();
+}
+
+void TReadWindow::ShowColour() {
+    const bool hadFocus = Plain->hasFocus();
+    Colour->show();
+    Plain->hide();
+    LayOut();
+    if (hadFocus)
+        Colour->setFocus();
+}
+
+void TReadWindow::MoveTo(qint32 position) {
+    if (Empty || Messages->IsEmpty())
+        return;
+    Pos = qBound(qint32(1), position, qint32(Messages->Count()));
+    ShowColour();
+    Display();
+}
+
+void TReadWindow::Resort(int mode) {
+    if (Empty)
+        return;
+    const qint32 block = Block;
+    Messages = std::make_shared<MessageList>(Messages->Resorted(mode));
+    Number = 0;
+    const qsizetype at = Messages->IndexOfBlock(block);
+    Pos = at >= 0 ? qint32(at + 1) : 1;
+    Display();
+}
+
+void TReadWindow::CheckSortMenu() {
+    const int mode = Messages ? Messages->SortMode() : App().Cfg.SortOrder;
+    const struct {
+        int Id;
+        int Mode;
+    } items[] = {{cm_SortByNumber, kSortByNumber},
+                 {cm_SortByThread, kSortByThread},
+                 {cm_SortByTo, kSortByWhoTo},
+                 {cm_SortByFrom, kSortByWhoFrom}};
+    for (const auto &item : items)
+        if (QAction *action = Frame.Action(item.Id)) {
+            action->setCheckable(true);
+            action->setChecked(item.Mode == mode);
+        }
+}
+
+void TReadWindow::Rot13() {
+    PlayEventSound(App(), snd_Rot13, Packet.OpeningReader);
+    ShowPlain();
+    const int caretLine = Plain->CaretPosition().Line;
+    int first = 1;
+    int last = Plain->LineCount();
+    if (const std::optional<EditorRange> selected = Plain->SelectedRange()) {
+        first = selected->StartLine;
+        last = selected->EndLine;
+    }
+    Plain->TransformLines(first, last, [](const QString &line) {
+        QString text = line;
+        for (QChar &c : text) {
+            const char16_t u = c.unicode();
+            if ((u >= 'A' && u <= 'M') || (u >= 'a' && u <= 'm'))
+                c = QChar(char16_t(u + 13));
+            else if ((u >= 'N' && u <= 'Z') || (u >= 'n' && u <= 'z'))
+                c = QChar(char16_t(u - 13));
+        }
+        return text;
+    });
+    Plain->MoveCaret(caretLine, 1);
+}
+
+void TReadWindow::SelectAll() {
+    ShowPlain();
+    Plain->selectAll();
+}
+
+void TReadWindow::ToggleReplyDeleted() {
+    if (!Replies || Empty)
+        return;
+    AppState &app = App();
+    PlayEventSound(app, snd_DeleteReply, Packet.OpeningReader);
+    if (!Packet.Replies || !::ToggleReplyDeleted(*Packet.Replies, Block).Ok) {
+        Tell(QStringLiteral("Error"), QStringLiteral("The reply could not be changed."), PromptIcon::Stop);
+        return;
+    }
+    Number = 0;
+    ShowColour();
+    Display();
+}
+
+QList<int> TReadWindow::EditorMenuCommands() const {
+    QList<int> ids = {cm_NextMessage,  cm_PreviousMessage, cm_MessageIndex,
+                      cm_FirstMessage, cm_LastMessage,     cm_SearchMessages};
+    if (Plain->SelectedRange().has_value())
+        ids << 0 << cm_EditCopy;
+    ids << 0 << cm_PreviousConference << cm_NextConference << 0 << cm_Reply << cm_ForwardMessage
+        << cm_JumpReplyOriginal << 0 << cm_PrintMessage << cm_ExportMessage << cm_ExportAndEdit
+        << cm_ExportAndPrint;
+    if (!App().Run.CurrentMessage.Attachment.isEmpty())
+        ids << cm_CopyAttachment;
+    return ids;
+}
+
+QList<int> TReadWindow::ReaderMenuCommands() const {
+    QList<int> ids = EditorMenuCommands();
+    // The reader's own menu names the first and last message before the index.
+    ids.move(ids.indexOf(cm_MessageIndex), 4);
+    return ids;
+}
+
+QMenu *TReadWindow::BuildMenu(const QList<int> &ids) {
+    auto *menu = new QMenu(this);
+    for (int id : ids) {
+        if (id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        if (QAction *action = Frame.Action(id))
+            menu->addAction(action);
+    }
+    return menu;
+}
+
+QMenu *TReadWindow::BuildReaderMenu() {
+    return BuildMenu(ReaderMenuCommands());
+}
+
+QMenu *TReadWindow::BuildEditorMenu() {
+    return BuildMenu(EditorMenuCommands());
+}
+
+void TReadWindow::contextMenuEvent(QContextMenuEvent *event) {
+    std::unique_ptr<QMenu> menu(BuildReaderMenu());
+    menu->exec(event->globalPos());
+}
+
+bool TReadWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusIn && (watched == Colour || watched == Plain))
+        Activated();
+    if (watched == Plain && event->type() == QEvent::ContextMenu) {
+        std::unique_ptr<QMenu> menu(BuildEditorMenu());
+        menu->exec(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    return TMdiChild::eventFilter(watched, event);
+}
+
+void TReadWindow::Activated() {
+    if (Empty)
+        return;
+    AppState &app = App();
+    Frame.SendToFrame(pm_SelectConference, Conf);
+    FocusTellsLinkedList();
+    Frame.SendToFrame(Replies ? pm_ReplyReaderContext : pm_ReaderContext);
+    app.Run.CurConf = Conf;
+    app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Conf, Replies);
+    app.Run.CurrentMessage.Attachment = AttachmentPath;
+}
+
+void TReadWindow::FontsChanged() {
+    ApplyFonts();
+    LayOut();
+    ShowColour();
+    Number = 0;
+    Display();
+}
+
+bool TReadWindow::HandleCommand(int id) {
+    if (Empty)
+        return false;
+    switch (id) {
+    case cm_MessageIndex:
+        OpenMessageIndex();
+        return true;
+    case cm_FirstMessage:
+        MoveTo(1);
+        return true;
+    case cm_LastMessage:
+        MoveTo(qint32(Messages->Count()));
+        return true;
+    case cm_PageUp:
+        Colour->PageUp();
+        if (PlainShown())
+            SyncPlainToColour();
+        return true;
+    case cm_PageDown:
+        Colour->PageDown();
+        if (PlainShown())
+            SyncPlainToColour();
+        return true;
+    case cm_LineDown:
+    case cm_LineUp:
+        Colour->ScrollLines(id == cm_LineDown ? 1 : -1);
+        if (PlainShown())
+            SyncPlainToColour();
+        return true;
+    case cm_ScrollTop:
+        Colour->ScrollTop();
+        if (PlainShown())
+            SyncPlainToColour();
+        return true;
+    case cm_ScrollBottom:
+        Colour->ScrollBottom();
+        if (PlainShown())
+            SyncPlainToColour();
+        return true;
+    case cm_SelectAll:
+        SelectAll();
+        return true;
+    case cm_Rot13:
+        Rot13();
+        return true;
+    case cm_SortByNumber:
+        Resort(kSortByNumber);
+        return true;
+    case cm_SortByThread:
+        Resort(kSortByThread);
+        return true;
+    case cm_SortByFrom:
+        Resort(kSortByWhoFrom);
+        return true;
+    case cm_SortByTo:
+        Resort(kSortByWhoTo);
+        return true;
+    case cm_UpdateMenuChecks:
+        CheckSortMenu();
+        return true;
+    case cm_DeleteReply:
+        ToggleReplyDeleted();
+        return true;
+    case cm_EditCopy:
+        Plain->Copy();
+        return true;
+    case cm_ContextHelp:
+        CurrentHelp().ShowContext(kHelpContext);
+        return true;
+    default:
+        return false;
+    }
+}
+
+qintptr TReadWindow::HandleMessage(PrivateMessage &message) {
+    switch (message.number) {
+    case pm_FindReader:
+        return Conf;
+    case pm_ShowBlock:
+        ShowBlockFromList(message.wParam, qint32(message.lParam));
+        return 0;
+    case pm_ChangeConference:
+        ChangeConferenceFromList(message.wParam);
+        return 0;
+    case pm_ColorTextClicked:
+        if (!Empty)
+            ShowPlain();
+        return 0;
+    default:
+        return TMdiChild::HandleMessage(message);
+    }
+}
+
+bool TReadWindow::CanClose() {
+    // The frame asks before it closes every window; the sub-window's own close asks again.
+    if (Closing)
+        return true;
+    Closing = true;
+    AppState &app = App();
+    PlayEventSound(app, snd_CloseReadWindow, Packet.OpeningReader);
+    CloseLinkedList();
+    if (app.Cfg.UseWindowPos && app.Cfg.RememberWindowPositions) {
+        if (const auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+            const QRect g = sub->geometry();
+            app.Data.ReaderRect = sub->isMaximized() ? Rect16{}
+                                                     : Rect16{qint16(g.x()), qint16(g.y()), qint16(g.width()),
+                                                              qint16(g.height())};
+        }
+    }
+    return true;
+}
+
+void TReadWindow::closeEvent(QCloseEvent *event) {
+    if (CanClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+TMsgListWindow *TReadWindow::LinkedList() const {
+    return QuickList;
+}
+
+void TReadWindow::OpenMessageIndex() {
+    if (QuickList) {
+        Frame.ActivateChild(QuickList);
+        QuickList->Lines()->setFocus();
+        return;
+    }
+    auto *list = new TMsgListWindow(Frame, Packet, this, Conf, Pos, Messages);
+    QuickList = list;
+    list->SetUp(Frame.AddChild(list));
+    Display();
+}
+
+// The list follows the reader: a new conference or a re-sorted list first, then the message shown.
+void TReadWindow::TellLinkedList() {
+    if (!QuickList)
+        return;
+    if (QuickList->ConfIndex() != Conf)
+        SendPrivateMessage(QuickList, pm_ChangeConference, Conf, reinterpret_cast<qintptr>(&Messages));
+    else if (QuickList->SharedList() != Messages)
+        QuickList->Refill(Messages);
+    if (MarkOnDisplay)
+        PostPrivateMessage(QuickList, pm_ShowBlock, 0, Block);
+}
+
+void TReadWindow::FocusTellsLinkedList() {
+    if (!QuickList || Replies || Pos < 1 || Pos > Messages->Count())
+        return;
+    PostPrivateMessage(QuickList, pm_ShowBlock, 0, Block);
+    MarkEntryRead(Frame.Marks(), Messages->At(Pos - 1));
+}
+
+void TReadWindow::ShowBlockFromList(qintptr how, qint32 block) {
+    if (how == 2) {
+        QuickList = nullptr;
+        return;
+    }
+    if (!QuickList || Empty || !(App().Cfg.MsgWindowFollowsQML || how == 1))
+        return;
+    const qsizetype at = Messages->IndexOfBlock(block);
+    if (at < 0)
+        return;
+    // The message already shown keeps its place in the text.
+    if (block != Block) {
+        MarkOnDisplay = false;
+        MoveTo(qint32(at + 1));
+        MarkOnDisplay = true;
+    }
+    if (how == 1)
+        Frame.ActivateChild(this);
+}
+
+void TReadWindow::ChangeConferenceFromList(qintptr next) {
+    if (!QuickList || Empty)
+        return;
+    const bool follows = App().Cfg.MsgWindowFollowsQML;
+    MarkOnDisplay = follows;
+    HandleCommand(next == 1 ? cm_NextConference : cm_PreviousConference);
+    MarkOnDisplay = true;
+    if (!follows && QuickList)
+        PostPrivateMessage(QuickList, pm_RefreshReadMark, 0, Block);
+}
+
+void TReadWindow::CloseLinkedList() {
+    if (!QuickList)
+        return;
+    TMsgListWindow *list = QuickList;
+    QuickList = nullptr;
+    list->Unlink();
+    // Closing the packet closes every window itself.
+    if (App().Run.Closing)
+        return;
+    if (QMdiSubWindow *sub = list->SubWindow())
+        sub->close();
+    else
+        list->close();
+}
+
+TMdiChild *CreateReadWindow(FrameServices &frame, int confIndex, qint32 position,
+                            const QStringList &highlight) {
+    PacketState *packet = frame.OpenPacket();
+    if (!packet)
+        return nullptr;
+    return new TReadWindow(frame, *packet, confIndex, position,
+                           UnicodeToOem(highlight.join(QLatin1Char('\t'))));
+}

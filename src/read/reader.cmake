@@ -1,0 +1,4 @@
+# The reader window.
+list(APPEND RAVLEN_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/read_window.cpp
+)
