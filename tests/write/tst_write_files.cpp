@@ -293,6 +293,9 @@ void TestWriteFiles::writesAndFindsMarkerLine() {
     QVERIFY(IsMarkerDoorName(QStringLiteral("QMAIL"), QStringLiteral(" cam-mail ")));
     QVERIFY(!IsMarkerDoorName(QStringLiteral("pcboard"), QStringLiteral("QMAIL")));
     QVERIFY(!IsMarkerDoorName(QString(), QString()));
+    QVERIFY(IsMarkerDoorName(QStringLiteral("CAM-MAIL")));
+    QVERIFY(IsMarkerDoorName(QStringLiteral("PCBOARD")));
+    QVERIFY(!IsMarkerDoorName(QStringLiteral("QMAIL")));
 }
 
 void TestWriteFiles::readsAttachListFields() {
