@@ -350,6 +350,9 @@ void TMainFrame::RunCommand(int id) {
     case cm_PacketOptions:
         RunPacketOptions(this, App);
         return;
+    case cm_SearchMessages:
+        CmSearchMessages();
+        return;
     case cm_ConferenceList:
         if (SessionPtr)
             ShowConferenceList(*this);

@@ -117,6 +117,9 @@ private:
     void RecoverLastSession();
     void ExitKeepPacket();
 
+    // Message search (frame_search.cpp).
+    void CmSearchMessages();
+
     AppState &App;
     std::unique_ptr<class FramePacketUi> PacketUiImpl;
     std::unique_ptr<class PacketSession> SessionPtr;

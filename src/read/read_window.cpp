@@ -14,6 +14,8 @@
 #include "read/color_read_wnd.h"
 #include "read/message_access.h"
 #include "read/message_list.h"
+#include "read/msg_list_window.h"
+#include "read/owner_draw_list.h"
 #include "read/read_marks.h"
 #include "read/reader_core.h"
 #include "res/command_ids.h"
@@ -293,6 +295,8 @@ void TReadWindow::Display() {
     else
         Number = qint32(ReadNumberField(Head.Number).value_or(0));
     Block = entry.Block;
+    ++DisplayCount;
+    TellLinkedList();
 
     Attachment = FindAttachment();
     SetStatics(entry);
@@ -649,6 +653,7 @@ void TReadWindow::Activated() {
         return;
     AppState &app = App();
     Frame.SendToFrame(pm_SelectConference, Conf);
+    FocusTellsLinkedList();
     Frame.SendToFrame(Replies ? pm_ReplyReaderContext : pm_ReaderContext);
     app.Run.CurConf = Conf;
     app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Conf, Replies);
@@ -667,6 +672,9 @@ bool TReadWindow::HandleCommand(int id) {
     if (Empty)
         return false;
     switch (id) {
+    case cm_MessageIndex:
+        OpenMessageIndex();
+        return true;
     case cm_FirstMessage:
         MoveTo(1);
         return true;
@@ -745,6 +753,12 @@ qintptr TReadWindow::HandleMessage(PrivateMessage &message) {
     switch (message.number) {
     case pm_FindReader:
         return Conf;
+    case pm_ShowBlock:
+        ShowBlockFromList(message.wParam, qint32(message.lParam));
+        return 0;
+    case pm_ChangeConference:
+        ChangeConferenceFromList(message.wParam);
+        return 0;
     case pm_ColorTextClicked:
         if (!Empty)
             ShowPlain();
@@ -761,6 +775,7 @@ bool TReadWindow::CanClose() {
     Closing = true;
     AppState &app = App();
     PlayEventSound(app, snd_CloseReadWindow, Packet.OpeningReader);
+    CloseLinkedList();
     if (app.Cfg.UseWindowPos && app.Cfg.RememberWindowPositions) {
         if (const auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
             const QRect g = sub->geometry();
@@ -803,6 +818,87 @@ void TReadWindow::ReplyToMessage() {
 
 void TReadWindow::EditReply() {
     ::EditStoredReply(Frame, Head, Block, Attachment);
+}
+
+TMsgListWindow *TReadWindow::LinkedList() const {
+    return QuickList;
+}
+
+void TReadWindow::OpenMessageIndex() {
+    if (QuickList) {
+        Frame.ActivateChild(QuickList);
+        QuickList->Lines()->setFocus();
+        return;
+    }
+    auto *list = new TMsgListWindow(Frame, Packet, this, Conf, Pos, Messages);
+    QuickList = list;
+    list->SetUp(Frame.AddChild(list));
+    Display();
+}
+
+// The list follows the reader: a new conference or a re-sorted list first, then the message shown.
+void TReadWindow::TellLinkedList() {
+    if (!QuickList)
+        return;
+    if (QuickList->ConfIndex() != Conf)
+        SendPrivateMessage(QuickList, pm_ChangeConference, Conf, reinterpret_cast<qintptr>(&Messages));
+    else if (QuickList->SharedList() != Messages)
+        QuickList->Refill(Messages);
+    if (MarkOnDisplay)
+        PostPrivateMessage(QuickList, pm_ShowBlock, 0, Block);
+}
+
+void TReadWindow::FocusTellsLinkedList() {
+    if (!QuickList || Replies || Pos < 1 || Pos > Messages->Count())
+        return;
+    PostPrivateMessage(QuickList, pm_ShowBlock, 0, Block);
+    MarkEntryRead(Frame.Marks(), Messages->At(Pos - 1));
+}
+
+void TReadWindow::ShowBlockFromList(qintptr how, qint32 block) {
+    if (how == 2) {
+        QuickList = nullptr;
+        return;
+    }
+    if (!QuickList || Empty || !(App().Cfg.MsgWindowFollowsQML || how == 1))
+        return;
+    const qsizetype at = Messages->IndexOfBlock(block);
+    if (at < 0)
+        return;
+    // The message already shown keeps its place in the text.
+    if (block != Block) {
+        MarkOnDisplay = false;
+        MoveTo(qint32(at + 1));
+        MarkOnDisplay = true;
+    }
+    if (how == 1)
+        Frame.ActivateChild(this);
+}
+
+void TReadWindow::ChangeConferenceFromList(qintptr next) {
+    if (!QuickList || Empty)
+        return;
+    const bool follows = App().Cfg.MsgWindowFollowsQML;
+    MarkOnDisplay = follows;
+    HandleCommand(next == 1 ? cm_NextConference : cm_PreviousConference);
+    MarkOnDisplay = true;
+    if (!follows && QuickList)
+        PostPrivateMessage(QuickList, pm_RefreshReadMark, 0, Block);
+}
+
+void TReadWindow::CloseLinkedList() {
+    if (!QuickList)
+        return;
+    TMsgListWindow *list = QuickList;
+    QuickList = nullptr;
+    list->Unlink();
+    // Closing the packet closes every window itself.
+    if (App().Run.Closing)
+        return;
+    if (QMdiSubWindow *sub = list->SubWindow())
+        sub->close();
+    else
+        list->close();
 }
 
 TMdiChild *CreateReadWindow(FrameServices &frame, int confIndex, qint32 position,

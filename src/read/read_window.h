@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -18,6 +19,7 @@ class QLabel;
 class QMdiSubWindow;
 class QMenu;
 class TEditorControl;
+class TMsgListWindow;
 class FrameServices;
 struct MessageEntry;
 struct PacketState;
@@ -69,6 +71,10 @@ public:
     qint32 CurNumber() const { return Number; }
     std::shared_ptr<MessageList> List() const { return Messages; }
     const QwkHeader &Header() const { return Head; }
+    // The linked quick message list, or nullptr.
+    TMsgListWindow *LinkedList() const;
+    // Messages displayed so far.
+    int Displays() const { return DisplayCount; }
 
     QLabel *Static(int id) const;
     ColorReadWnd *ColourView() const { return Colour; }
@@ -125,6 +131,14 @@ private:
     void CheckSortMenu();
     QMenu *BuildMenu(const QList<int> &ids);
 
+    // The linked quick message list.
+    void OpenMessageIndex();
+    void TellLinkedList();
+    void FocusTellsLinkedList();
+    void ShowBlockFromList(qintptr how, qint32 block);
+    void ChangeConferenceFromList(qintptr next);
+    void CloseLinkedList();
+
     FrameServices &Frame;
     PacketState &Packet;
     int Conf = 0;
@@ -143,6 +157,8 @@ private:
     AttachmentLookup Attachments;
     std::optional<AttachmentNames> Attachment; // what the lookup said of the displayed message
     QString AttachmentPath; // the displayed message's file in "Attach", empty when it has none
+    QPointer<TMsgListWindow> QuickList;
+    int DisplayCount = 0;
 
     QList<QLabel *> Statics;
     ColorReadWnd *Colour = nullptr;

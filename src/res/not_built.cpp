@@ -13,7 +13,7 @@ const QList<int> kNotBuiltYet = {
     201,                                // reader: spare
     222,                                // attachment window: copy
     401, 402, 403, 404, 405, 406, 407,  // packet text files and BBS information
-    501, 502, 503, 506, 507,            // reading, search, export
+    502, 503, 507,                      // reading, export
     508, 509, 510, 511,                 // conferences, ANSI view, attachments
     517, 521,                           // taglines, spelling
     525, 534, 535, 559,                 // reader moves, export and edit, user texts
@@ -21,8 +21,8 @@ const QList<int> kNotBuiltYet = {
     587, 588, 589, 592, 593,            // ANSI viewer
     594, 595,                           // ANSI viewer
     604, 606, 612, 613, 616,            // pick lists, user texts, dictionaries, settings
-    645, 654, 660, 682, 690,            // reader actions, quick message list open
-    701, 702, 703, 796, 797,            // folders, list find
+    645, 654, 660, 682,                 // reader actions
+    701, 702, 703,                      // folders
     1105, 1106,                         // folder backup and restore
     1601, 1602, 1603, 1604, 1605, 1606, // ANSI viewer: bulletins 1 to 30
     1607, 1608, 1609, 1610, 1611, 1612,
@@ -30,7 +30,6 @@ const QList<int> kNotBuiltYet = {
     1619, 1620, 1621, 1622, 1623, 1624,
     1625, 1626, 1627, 1628, 1629, 1630,
     2454,                               // reader: jump between reply and original
-    7456,                               // quick message list: read selected
 };
 // clang-format on
 

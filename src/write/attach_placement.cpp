@@ -97,6 +97,10 @@ bool IsMarkerDoorName(const QString &doorName, const QString &mailDoorName) {
            mailDoorName.trimmed().toUpper() == QLatin1String("CAM-MAIL");
 }
 
+bool IsMarkerDoorName(const QString &doorName) {
+    return IsMarkerDoorName(doorName, doorName);
+}
+
 QByteArray AttachMarkerLine(QByteArrayView fileName) {
     QByteArray line(1, kMarkerLead);
     line += kMarker;

@@ -36,6 +36,8 @@ QString AttachmentAfterPlacement(const PlacementResult &result, const QString &f
 // Doors that announce a reply's attachment with a line in its text: door "PCBOARD" or mail door
 // "CAM-MAIL" (upper-cased, trimmed).
 bool IsMarkerDoorName(const QString &doorName, const QString &mailDoorName);
+// The same when the packet names its door once (RunState.DoorName, from "DOOR.ID").
+bool IsMarkerDoorName(const QString &doorName);
 
 // The line a PCBoard-style door reads: 0xFF, "@ATTACH :", the file name, blanks up to 70
 // characters in all, "N", "\r\n".

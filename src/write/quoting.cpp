@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kDraftPrefixChars = 100;
 constexpr int kPasteMarginReserve = 3;
-constexpr int kContentPrefixChars = 6;
 constexpr char kBlank = ' ';
 
 QByteArray TrimBlanks(QByteArrayView text) {
@@ -149,6 +148,30 @@ bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+bool IsAlnum(char c) {
+    return IsLetter(c) || (c >= '0' && c <= '9');
+}
+
+// The longest beginning of a common beginning that is a mark and no text: letters and digits only
+// as initials closed by ">". Lines sharing a first word or the digits of a number share no prefix.
+QByteArray MarkBeginning(QByteArrayView common) {
+    qsizetype keep = 0;
+    qsizetype runStart = -1;
+    for (qsizetype i = 0; i < common.size(); ++i) {
+        const char c = common[i];
+        if (IsAlnum(c)) {
+            if (runStart < 0)
+                runStart = i;
+            continue;
+        }
+        if (runStart >= 0 && c != '>')
+            break;
+        runStart = -1;
+        keep = i + 1;
+    }
+    return common.first(keep).toByteArray();
+}
+
 // A quote mark such as "> ", "JD> " or ">> " (blanks aside, runs of letters or digits each ended by
 // ">"), which stands for no text of its own.
 bool IsQuoteMark(QByteArrayView text) {
@@ -160,13 +183,27 @@ bool IsQuoteMark(QByteArrayView text) {
         if (c == '>') {
             any = true;
             needsMark = false;
-        } else if (IsLetter(c) || (c >= '0' && c <= '9')) {
+        } else if (IsAlnum(c)) {
             needsMark = true;
         } else {
             return false;
         }
     }
     return any && !needsMark;
+}
+
+// The quote mark `line` shares with a neighbour, with the blanks that follow it in `line`.
+QByteArray SharedMark(const QByteArray &line, const QByteArray &neighbour, int margin) {
+    const QByteArray common = CommonBeginning(line, neighbour);
+    if (common.size() < 2 && common != ">")
+        return {};
+    QByteArray mark = MarkBeginning(common);
+    while (mark.size() < line.size() && line[mark.size()] == kBlank && !mark.isEmpty())
+        mark += kBlank;
+    // A mark that would take half the line is text shared by two lines.
+    if (mark.size() > margin / 2)
+        return {};
+    return mark;
 }
 
 class Quoter {
@@ -212,34 +249,27 @@ void QuoteRewrapped(const QList<QByteArray> &lines, Quoter &q, int margin) {
             q.WriteEmpty();
             continue;
         }
-        const bool blank = IsBlank(line);
+        // A blank line, or one of a quote mark alone, keeps the mark of the paragraph it ends.
+        const bool markOnly = IsQuoteMark(line);
+        const bool blank = IsBlank(line) || markOnly;
         const QByteArray next = i + 1 < lines.size() ? lines[i + 1] : QByteArray();
         if (!(blank && !carry.isEmpty())) {
-            detected = CommonBeginning(line, previous);
+            detected = SharedMark(line, previous, margin);
             if (detected.isEmpty())
-                detected = CommonBeginning(line, next);
-            if (detected.size() >= 2) {
-                while (!detected.isEmpty() && IsLetter(detected.back()))
-                    detected.chop(1);
-            } else {
-                detected.clear();
-            }
+                detected = SharedMark(line, next, margin);
         }
         previous = line;
         const QByteArray body = line.mid(detected.size());
-        if (IsBlank(body)) {
+        if (IsBlank(body) || markOnly) {
             if (!carry.isEmpty()) {
                 // A paragraph ends: all of it is written before the break.
                 q.Flush(carry, detected);
                 q.WriteEmpty();
-            } else if (detected.size() > kContentPrefixChars || !IsQuoteMark(detected)) {
-                // The whole line matched its neighbour: it is text, not a quote mark.
-                if (IsBlank(detected))
-                    q.WriteEmpty();
-                else
-                    q.Write(q.Prefix() + detected);
-            } else {
+            } else if (markOnly || IsBlank(line)) {
                 q.WriteEmpty();
+            } else {
+                // The line matched its neighbour whole: it is text, not a mark.
+                q.Write(q.Prefix() + TrimBlanks(line));
             }
             continue;
         }

@@ -52,13 +52,13 @@ struct QuoteOptions {
 
 struct Config;
 struct CfgData;
-// The options from the settings: Config.QuotePrefix, SecondaryQuotePrefix (through UnicodeToOem),
-// EditorRightMargin and CfgData.QuoteHeader.
+// The options from the settings: Config.QuotePrefix, SecondaryQuotePrefix, EditorRightMargin and
+// CfgData.QuoteHeader, the templates' ANSI bytes turned into OEM.
 QuoteOptions QuoteOptionsFrom(const Config &config, const CfgData &data, QuoteWay way);
 
 struct QuoteText {
     QList<QByteArray> Lines; // without line ends
-    QByteArray Primary;      // the expanded prefixes, for the draft (100 characters at most)
+    QByteArray Primary;      // the expanded prefixes; the draft keeps 100 characters of each
     QByteArray Secondary;
 };
 

@@ -255,10 +255,10 @@ void TestMainFrame::notBuiltCommandsStayGreyed() {
     }
     // A toolbar button of a command not built yet is greyed with its menu item.
     QVERIFY(Frame->ToolBar());
-    TToolButton *search = Frame->ToolBar()->ButtonFor(cm_SearchMessages);
-    QVERIFY(search);
-    QVERIFY(Resources::NotBuiltYet(cm_SearchMessages));
-    QVERIFY(!search->Enabled());
+    TToolButton *print = Frame->ToolBar()->ButtonFor(cm_PrintMessage);
+    QVERIFY(print);
+    QVERIFY(Resources::NotBuiltYet(cm_PrintMessage));
+    QVERIFY(!print->Enabled());
 }
 
 QTEST_MAIN(TestMainFrame)

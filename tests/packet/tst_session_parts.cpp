@@ -52,38 +52,6 @@ QByteArray WithBlocksField(QByteArray reply, const QByteArray &field) {
     return reply;
 }
 
-// Makes a file by the bytes of its name, as an outside unpacker would.
-bool MakeRawFile(const QByteArray &path) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, "x", 1) == 1;
-    return ::close(fd) == 0 && written;
-}
-
-// Every name in dir and below it, as bytes, sorted; "sub/" for a directory, "sub/name" for its entries.
-QList<QByteArray> RawTree(const QByteArray &dir, const QByteArray &prefix = {}) {
-    QList<QByteArray> names;
-    DIR *handle = opendir(dir.constData());
-    if (!handle)
-        return names;
-    while (const dirent *entry = readdir(handle)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        struct stat info;
-        if (lstat((dir + '/' + name).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            names << prefix + name + '/';
-            names << RawTree(dir + '/' + name, prefix + name + '/');
-        } else {
-            names << prefix + name;
-        }
-    }
-    closedir(handle);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Files whose names Qt cannot spell outlive a QTemporaryDir; this takes them along, failed test or not.
 struct RemoveTreeAfterwards {
     QString Dir;

@@ -31,25 +31,6 @@ PacketFixture Basic() {
     return f;
 }
 
-// Every name in dir and below it, as bytes, "sub/name" for entries of subdirectories.
-QList<QByteArray> RawTree(const QByteArray &dir, const QByteArray &prefix = {}) {
-    QList<QByteArray> names;
-    DIR *handle = opendir(dir.constData());
-    if (!handle)
-        return names;
-    while (const dirent *entry = readdir(handle)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        names << prefix + name;
-        if (entry->d_type == DT_DIR)
-            names << RawTree(dir + '/' + name, prefix + name + '/');
-    }
-    closedir(handle);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 QString BoxesText(const ScriptedPrompter &p) {
     QStringList lines;
     for (const ScriptedPrompter::Box &b : p.Boxes())

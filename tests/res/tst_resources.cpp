@@ -121,7 +121,11 @@ const QSet<int> kBuiltNow = {
     // the reply editor and its openings
     cm_EnterMessage, cm_Reply, cm_EditReply, cm_PasteAsQuote, cm_WrapParagraph, cm_ImportText,
     cm_CancelMessage, cm_EditHeader, cm_CopyButton, cm_CutButton, cm_InsertModeChanged, cm_CharacterMap,
-    cm_WrapWithQuotes, cm_Undo, cm_Redo, cm_EditCut, cm_EditPaste, cm_EditClear, cm_EditClearAll};
+    cm_WrapWithQuotes, cm_Undo, cm_Redo, cm_EditCut, cm_EditPaste, cm_EditClear, cm_EditClearAll,
+    // the quick message list
+    cm_MessageIndex, cm_OpenListMessage, cm_FindInList, cm_FindNextInList, cm_ReadSelected,
+    // the message search
+    cm_SearchMessages};
 
 } // namespace
 

@@ -6,6 +6,12 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 QByteArray ReadAll(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -65,4 +71,38 @@ bool ZipFiles(const QString &archive, const QStringList &files) {
 bool UnzipTo(const QString &archive, const QString &dir) {
     QDir().mkpath(dir);
     return RunTool(QStringLiteral("rvlunzip"), {archive, dir});
+}
+
+bool MakeRawFile(const QByteArray &path) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, "x", 1) == 1;
+    return ::close(fd) == 0 && written;
+}
+
+static QList<QByteArray> RawTreeBelow(const QByteArray &dir, const QByteArray &prefix) {
+    QList<QByteArray> names;
+    DIR *handle = opendir(dir.constData());
+    if (!handle)
+        return names;
+    while (const dirent *entry = readdir(handle)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat info;
+        if (lstat((dir + '/' + name).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            names << prefix + name + '/';
+            names << RawTreeBelow(dir + '/' + name, prefix + name + '/');
+        } else {
+            names << prefix + name;
+        }
+    }
+    closedir(handle);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QList<QByteArray> RawTree(const QByteArray &dir) {
+    return RawTreeBelow(dir, {});
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,12 @@ bool SetTime(const QString &path, const QDateTime &time);
 // Every entry below root, sorted, without following links: "a/b" for a file, "a/" for a directory,
 // "a -> target" for a link.
 QStringList FileTree(const QString &root);
+
+// Makes a one-byte file by the bytes of its name, as an outside unpacker would.
+bool MakeRawFile(const QByteArray &path);
+// Every name in dir and below it, as the bytes on disk, sorted, without following links: "sub/" for
+// a directory, "sub/name" for its entries.
+QList<QByteArray> RawTree(const QByteArray &dir);
 
 // Packs files (full paths) into archive with rvlzip, stored; false when it failed.
 bool ZipFiles(const QString &archive, const QStringList &files);

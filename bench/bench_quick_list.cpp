@@ -1,0 +1,190 @@
+// The quick message list of a 50,000-message conference: made, filled, the reader's position selected
+// and painted once offscreen, against building that conference's message list in the same run.
+//   bench_quick_list [MESSAGES] [RUNS]
+#include "app/frame_services.h"
+#include "app/mdi_child.h"
+#include "app/settings.h"
+#include "packet/conf_table.h"
+#include "packet/ndx_record.h"
+#include "packet/packet_writer.h"
+#include "read/message_access.h"
+#include "read/message_list.h"
+#include "read/msg_list_window.h"
+#include "read/owner_draw_list.h"
+#include "read/read_marks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kDefaultMessages = 50000;
+constexpr int kDefaultRuns = 7;
+constexpr quint16 kConference = 1;
+
+const char *const kNames[] = {"ALL",       "JOHN SMITH", "MARY JONES",  "SYSOP",    "BOB BAKER",
+                              "ANN LEE",   "CARL DIX",   "DORA MILLER", "ED GRANT", "FAY HOLT",
+                              "GUS IRWIN", "HAL JAMES",  "IDA KEMP",    "JOE LANG", "KIM MOORE"};
+const char *const kTopics[] = {"Modem settings", "New door",    "Upload ratio", "Echo rules",  "Baud rates",
+                               "Chat tonight",   "Node down",   "File request", "Net mail",    "Menu colours",
+                               "Quote style",    "Zone change", "Point setup",  "Local calls", "Night owl"};
+
+template <typename T, size_t N> const T &Pick(QRandomGenerator &rng, const T (&items)[N]) {
+    return items[rng.bounded(int(N))];
+}
+
+// The packet of the message-list benchmark: one conference of messages in threads.
+bool WritePacket(const QString &dir, int messages) {
+    QRandomGenerator rng(1993);
+    PacketContent content;
+    content.Control.BbsName = "Bench BBS";
+    content.Control.BbsId = "BENCH";
+    content.Control.UserName = "JOHN SMITH";
+    ConfEntry conf;
+    conf.Number = kConference;
+    conf.Name = "General";
+    content.Control.Conferences.append(conf);
+    content.DoorText = "Bench packet";
+    for (int i = 0; i < messages; ++i) {
+        PacketMessage m;
+        m.Conference = kConference;
+        m.Number = 100000 + i;
+        m.To = Pick(rng, kNames);
+        m.From = Pick(rng, kNames);
+        m.Subject = QByteArray(rng.bounded(3) == 0 ? "" : "Re: ") + Pick(rng, kTopics) + " " +
+                    QByteArray::number(rng.bounded(400));
+        m.Date =
+            QString::asprintf("%02d-%02d-%02d", 1 + rng.bounded(12), 1 + rng.bounded(28), rng.bounded(100))
+                .toLatin1();
+        m.Time = QString::asprintf("%02d:%02d", rng.bounded(24), rng.bounded(60)).toLatin1();
+        m.Text = "A line of text\nand another one\n";
+        content.Messages.append(m);
+    }
+    return PacketWriter(content).Write(dir).ok();
+}
+
+// Just enough of a frame for one list window: a real MDI area, and no one to answer.
+class BenchFrame : public FrameServices {
+public:
+    BenchFrame(AppState &state, PacketState &packet) : App(state), Packet(packet) {
+        Mdi = new QMdiArea(&Window);
+        Window.setCentralWidget(Mdi);
+        Window.resize(1024, 768);
+        Window.show();
+    }
+    AppState &State() override { return App; }
+    PacketState *OpenPacket() override { return &Packet; }
+    ReadMarks &Marks() override { return MarkStore; }
+    void RunCommand(int) override {}
+    void EnableCommand(int, bool) override {}
+    bool IsCommandEnabled(int) const override { return true; }
+    QAction *Action(int) const override { return nullptr; }
+    void SetCommandContext(CommandContext) override {}
+    void PostToFrame(int, qintptr, qintptr) override {}
+    qintptr SendToFrame(int, qintptr, qintptr) override { return 0; }
+    QMdiSubWindow *AddChild(TMdiChild *child) override { return Mdi->addSubWindow(child); }
+    QList<TMdiChild *> Children() const override { return {}; }
+    TMdiChild *ActiveChild() const override { return nullptr; }
+    void ActivateChild(TMdiChild *) override {}
+    QMdiArea *MdiArea() const override { return Mdi; }
+    QWidget *FrameWidget() override { return &Window; }
+
+    AppState &App;
+    PacketState &Packet;
+    ReadMarks MarkStore;
+    QMainWindow Window;
+    QMdiArea *Mdi = nullptr;
+};
+
+double Seconds(const std::function<void()> &job) {
+    QElapsedTimer timer;
+    timer.start();
+    job();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const int messages = args.size() > 0 ? args[0].toInt() : kDefaultMessages;
+    const int runs = args.size() > 1 ? args[1].toInt() : kDefaultRuns;
+    if (messages <= 0 || runs <= 0) {
+        std::fprintf(stderr, "usage: bench_quick_list [MESSAGES] [RUNS]\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid() || !WritePacket(dir.path(), messages)) {
+        std::fprintf(stderr, "bench_quick_list: cannot write the packet\n");
+        return 1;
+    }
+    AppState state;
+    state.Run.WorkPath = dir.path();
+    state.Cfg.UseWindowPos = false;
+    state.Cfg.AllMaximized = false;
+    PacketState packet;
+    packet.Messages = std::make_unique<QFile>(dir.filePath(QStringLiteral("MESSAGES.DAT")));
+    if (!packet.Messages->open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "bench_quick_list: cannot open MESSAGES.DAT\n");
+        return 1;
+    }
+    ConfTable &table = packet.Table;
+    table.Create(2);
+    table.CurEntry.Number = kConference;
+    table.CurEntry.Name = "General";
+    table.CurEntry.Count = messages;
+    table.Store(0);
+    table.CurEntry = ConfEntry{};
+    table.CurEntry.Number = kPersonalConference;
+    table.Store(1);
+    BenchFrame frame(state, packet);
+    const MessageSource source = MessageSource::Of(packet, dir.path());
+
+    auto build = [&] { return BuildMessageList(source, table, 0, kSortByNumber, frame.Marks()); };
+    const std::shared_ptr<MessageList> list = std::make_shared<MessageList>(build().List);
+    if (list->Count() != messages) {
+        std::fprintf(stderr, "bench_quick_list: %lld messages listed\n", qlonglong(list->Count()));
+        return 1;
+    }
+    const qint32 position = qint32(messages / 2);
+    int selected = -1;
+    int made = 0;
+    const auto open = [&] {
+        auto *window = new TMsgListWindow(frame, packet, nullptr, 0, position, list);
+        QMdiSubWindow *sub = frame.AddChild(window);
+        window->SetUp(sub);
+        window->Lines()->viewport()->repaint();
+        selected = window->Lines()->SelectedRow();
+        made = window->LinesMade();
+        delete sub;
+    };
+    qsizetype listed = 0;
+    double bestFloor = 1e30;
+    double bestJob = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        bestFloor = std::min(bestFloor, Seconds([&] { listed = build().List.Count(); }));
+        bestJob = std::min(bestJob, Seconds(open));
+    }
+    // The paint must have drawn lines, and only some of them.
+    if (listed != messages || selected != position - 1 || made == 0 || made >= messages) {
+        std::fprintf(stderr, "bench_quick_list: listed %lld, selected line %d, %d lines made\n",
+                     qlonglong(listed), selected, made);
+        return 1;
+    }
+    std::fprintf(stderr, "quick-list-open: %.1f ms, floor %.1f ms\n", bestJob * 1e3, bestFloor * 1e3);
+    std::printf("quick-list-open: %.2f (goal 0.7)\n", bestJob / bestFloor);
+    return 0;
+}

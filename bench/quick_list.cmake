@@ -1,0 +1,2 @@
+add_executable(bench_quick_list EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/bench_quick_list.cpp)
+target_link_libraries(bench_quick_list PRIVATE ravlen_ui)
