@@ -278,7 +278,7 @@ void TWriteWindow::SetUp(QMdiSubWindow *sub) {
     if (LoadQuoteFile)
         InsertTextFile(QuoteFilePath(app));
     Text->MoveCaret(1, 1);
-    if (!Message.Attachment.isEmpty() && IsMarkerDoorName(app.Run.DoorName, QString()))
+    if (!Message.Attachment.isEmpty() && IsMarkerDoorName(app.Run.DoorName))
         InsertAttachmentLine();
     Frame.SendToFrame(pm_EditorContext);
     Text->SetInsertMode(false);

@@ -9,6 +9,7 @@
 #include "packet/reply_file.h"
 #include "packet/reply_session.h"
 #include "platform/private_message.h"
+#include "read/msg_list_window.h"
 #include "read/owner_draw_list.h"
 #include "read/read_window.h"
 #include "res/command_ids.h"
@@ -16,6 +17,7 @@
 #include "res/resource_ui.h"
 #include "res/toolbar_resources.h"
 #include "support/fake_frame_services.h"
+#include "support/frame_fixture.h"
 #include "support/packet_fixture.h"
 #include "support/scripted_prompter.h"
 #include "support/session_env.h"
@@ -177,6 +179,7 @@ private Q_SLOTS:
     void replyFromReaderShowsQuoteHeaderLinesAndCaption_data();
     void replyFromReaderShowsQuoteHeaderLinesAndCaption();
     void cancelledReplyDialogOpensNoEditor();
+    void quickListReplyAnswersItsSelectedMessage();
     void statusLineFollowsCaretTypingModeAndPrivate();
     void editorFromConferenceListEnablesUndoRedoAndRot13();
     void cancelAsksBeforeClosing_data();
@@ -262,6 +265,32 @@ void TestWriteWindow::cancelledReplyDialogOpensNoEditor() {
     OnNextDialog([](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     reader->HandleCommand(cm_Reply);
     QVERIFY(w.Editors().isEmpty());
+}
+
+void TestWriteWindow::quickListReplyAnswersItsSelectedMessage() {
+    PacketFixture f = Packet();
+    f.AddMessage({.Conference = kGeneral,
+                  .Number = 12,
+                  .To = "ALL",
+                  .From = "BOB SMITH",
+                  .Subject = "Picnic",
+                  .Date = "03-05-25",
+                  .Time = "09:00",
+                  .Text = "Bring a blanket.\n"});
+    WriterEnv w;
+    w.Env.App.Cfg.MsgWindowFollowsQML = false;
+    QVERIFY(w.Open(std::move(f)));
+    TReadWindow *reader = w.Reader(w.IndexOf(kGeneral));
+    QVERIFY(reader->HandleCommand(cm_MessageIndex));
+    TMsgListWindow *list = reader->LinkedList();
+    QVERIFY(list);
+    list->Lines()->SelectRow(1);
+    QCOMPARE(reader->Position(), 1);
+    OnNextDialog([](QDialog *dialog) { Click(dialog, THeaderDialog::kOkId); });
+    QVERIFY(list->HandleCommand(cm_Reply));
+    ServeEventsUntil([&] { return !w.Editors().isEmpty(); });
+    QCOMPARE(reader->Position(), 2);
+    QCOMPARE(w.Editors().first()->HeaderLines().mid(1, 2), QStringList({"  To: BOB SMITH", "Subj: Picnic"}));
 }
 
 void TestWriteWindow::statusLineFollowsCaretTypingModeAndPrivate() {
