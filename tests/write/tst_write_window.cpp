@@ -9,6 +9,7 @@
 #include "packet/reply_file.h"
 #include "packet/reply_session.h"
 #include "platform/private_message.h"
+#include "platform/wave_player.h"
 #include "read/msg_list_window.h"
 #include "read/owner_draw_list.h"
 #include "read/read_window.h"
@@ -168,6 +169,17 @@ QString Panel(TWriteWindow *editor, int index) {
 
 } // namespace
 
+class RecordingPlayer : public WavePlayer {
+public:
+    RecordingPlayer() { SetWavePlayer(this); }
+    ~RecordingPlayer() override { SetWavePlayer(nullptr); }
+    void Play(const QString &file, int flags) override {
+        Q_UNUSED(flags);
+        Played.append(file);
+    }
+    QStringList Played;
+};
+
 class TestWriteWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -200,6 +212,8 @@ private Q_SLOTS:
     void markerDoorGetsAttachLineAndCopy();
     void importOfUnreadableOrLargeFileIsReported();
     void rot13TurnsEveryLineWholeAndBack();
+    void editingCommandsPlayTheirSounds_data();
+    void editingCommandsPlayTheirSounds();
     void wrapParagraphLeavesClipboardAndNeedsSelection();
     void characterMapThatCannotStartIsReported();
     void screenshotOfQuote();
@@ -773,6 +787,45 @@ void TestWriteWindow::rot13TurnsEveryLineWholeAndBack() {
     QCOMPARE(editor->Editor()->CaretPosition(), (EditorPosition{1, 1}));
     editor->HandleCommand(cm_Rot13);
     QCOMPARE(editor->Editor()->Text(), original);
+}
+
+void TestWriteWindow::editingCommandsPlayTheirSounds_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("button");
+    QTest::addColumn<QString>("sound");
+    QTest::newRow("copy") << int(cm_EditCopy) << false << "240.wav";
+    QTest::newRow("copy button") << int(cm_CopyButton) << true << "240.wav";
+    QTest::newRow("cut") << int(cm_EditCut) << false << "220.wav";
+    QTest::newRow("cut button") << int(cm_CutButton) << true << "220.wav";
+    QTest::newRow("paste") << int(cm_EditPaste) << false << "230.wav";
+    QTest::newRow("paste button") << int(cm_PasteButton) << true << "230.wav";
+    QTest::newRow("select all") << int(cm_SelectAll) << false << "250.wav";
+    QTest::newRow("remove all") << int(cm_EditClearAll) << false << "260.wav";
+    QTest::newRow("wrap paragraph") << int(cm_WrapParagraph) << false << "270.wav";
+    QTest::newRow("wrap with quotes") << int(cm_WrapWithQuotes) << false << "270.wav";
+}
+
+void TestWriteWindow::editingCommandsPlayTheirSounds() {
+    QFETCH(int, command);
+    QFETCH(bool, button);
+    QFETCH(QString, sound);
+    WriterEnv w;
+    QVERIFY(w.Open());
+    RecordingPlayer player;
+    QByteArray ini = "[Sounds]\r\n";
+    for (int event : {220, 230, 240, 250, 260, 270, 280})
+        ini += "Sound" + QByteArray::number(event) + "=" + QByteArray::number(event) + ".wav\r\n";
+    w.Env.App.Run.IniFile = w.Env.Temp.filePath("sounds.ini");
+    QVERIFY(WriteAll(w.Env.App.Run.IniFile, ini));
+    w.Env.App.Cfg.UseSound = true;
+    TWriteWindow *editor = w.Draft(w.NewDraft());
+    editor->Editor()->ReplaceSelection("some text");
+    editor->Editor()->SelectRange({1, 1, 1, 5});
+    if (button)
+        editor->Button(command)->click();
+    else
+        QVERIFY(editor->HandleCommand(command));
+    QCOMPARE(player.Played, QStringList{sound});
 }
 
 void TestWriteWindow::wrapParagraphLeavesClipboardAndNeedsSelection() {
