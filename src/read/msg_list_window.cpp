@@ -204,7 +204,8 @@ void TMsgListWindow::ReplyToSelected() {
     // The reader answers once it shows the message and has the focus.
     QPointer<TMdiChild> reader = Reader;
     QMetaObject::invokeMethod(
-        reader, [reader] {
+        reader,
+        [reader] {
             if (reader)
                 reader->HandleCommand(cm_Reply);
         },

@@ -118,6 +118,8 @@ void THeaderDialog::SetUp() {
     Subject->addItems(ReadPickList(App.ProgramDir + QLatin1Char('/') + QLatin1String(kSubjectFileName)));
     Subject->setCurrentText(Shown(Draft.Subject));
 
+    // The right-aligned numbers line up only in a fixed-pitch font.
+    Conf->SetListFont(LogFontToQFont(App.Run.ListFont));
     FillConferences();
 
     const bool routing = RoutingShown();

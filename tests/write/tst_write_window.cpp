@@ -864,8 +864,13 @@ void TestWriteWindow::screenshotOfQuote() {
     w.Env.App.Cfg.WordWrap = true;
     QVERIFY(w.Open());
     TReadWindow *reader = w.Reader(w.IndexOf(kGeneral));
-    OnNextDialog([](QDialog *dialog) { Click(dialog, THeaderDialog::kOkId); });
+    bool dialogSaved = false;
+    OnNextDialog([&](QDialog *dialog) {
+        dialogSaved = dialog->grab().save(QStringLiteral(RAVLEN_BIN_DIR "/../reply_dialog.png"));
+        Click(dialog, THeaderDialog::kOkId);
+    });
     reader->HandleCommand(cm_Reply);
+    QVERIFY(dialogSaved);
     QCOMPARE(w.Editors().size(), 1);
     TWriteWindow *editor = w.Editors().first();
     auto *sub = qobject_cast<QMdiSubWindow *>(editor->parentWidget());
