@@ -192,6 +192,8 @@ private Q_SLOTS:
     void replyFromReaderShowsQuoteHeaderLinesAndCaption();
     void cancelledReplyDialogOpensNoEditor();
     void quickListReplyAnswersItsSelectedMessage();
+    void draftEditorQuotesOnlyWhenGivenLines_data();
+    void draftEditorQuotesOnlyWhenGivenLines();
     void statusLineFollowsCaretTypingModeAndPrivate();
     void editorFromConferenceListEnablesUndoRedoAndRot13();
     void cancelAsksBeforeClosing_data();
@@ -305,6 +307,32 @@ void TestWriteWindow::quickListReplyAnswersItsSelectedMessage() {
     ServeEventsUntil([&] { return !w.Editors().isEmpty(); });
     QCOMPARE(reader->Position(), 2);
     QCOMPARE(w.Editors().first()->HeaderLines().mid(1, 2), QStringList({"  To: BOB SMITH", "Subj: Picnic"}));
+}
+
+void TestWriteWindow::draftEditorQuotesOnlyWhenGivenLines_data() {
+    QTest::addColumn<bool>("withLines");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("with lines") << true << "JANE wrote:\r\n\r\nJD>From the folder.\r\n";
+    QTest::newRow("without lines") << false << "";
+}
+
+void TestWriteWindow::draftEditorQuotesOnlyWhenGivenLines() {
+    QFETCH(bool, withLines);
+    QFETCH(QString, text);
+    WriterEnv w;
+    QVERIFY(w.Open());
+    QVERIFY(WriteAll(w.Env.ProgramDir() + "/RvlTemp.Tmp", "an older quote\r\n"));
+    std::optional<QuotedMessage> quote;
+    if (withLines) {
+        quote.emplace();
+        quote->Fields.From = "JANE DOE";
+        quote->Lines = {"From the folder."};
+    }
+    TWriteWindow *editor = OpenDraftEditor(*w.Frame, w.NewDraft(), quote);
+    QVERIFY(editor);
+    QCOMPARE(editor->Editor()->Text(), text);
+    QVERIFY(!editor->EditingStored());
+    QCOMPARE(editor->HeaderLines().at(1), QString("  To: JANE DOE"));
 }
 
 void TestWriteWindow::statusLineFollowsCaretTypingModeAndPrivate() {
