@@ -106,6 +106,9 @@ int main(int argc, char **argv) {
     bool ok = true;
     qsizetype quoted = 0;
     QString loaded;
+    // atCaret: the text goes in at the caret of the emptied editor, which then moves to the top;
+    // otherwise it is loaded whole, which leaves the caret at the top.
+    bool atCaret = false;
     const auto job = [&] {
         ReplyDraft draft;
         draft.To = fields.From;
@@ -115,8 +118,13 @@ int main(int argc, char **argv) {
         ok = ok && WriteQuoteFile(quotePath, quote).Ok;
         const TextFileResult read = ReadTextFile(quotePath);
         ok = ok && read.Ok;
-        // Loading puts the caret at the start of the text.
-        editor.LoadText(read.Text);
+        if (atCaret) {
+            editor.RemoveAllText();
+            editor.ReplaceSelection(read.Text);
+            editor.MoveCaret(1, 1);
+        } else {
+            editor.LoadText(read.Text);
+        }
         loaded = read.Text;
         editor.viewport()->repaint();
         quoted = quote.Lines.size();
@@ -124,8 +132,12 @@ int main(int argc, char **argv) {
 
     double bestFloor = 1e30;
     double bestJob = 1e30;
+    double bestAtCaret = 1e30;
     for (int i = 0; i < runs; ++i) {
         bestFloor = std::min(bestFloor, Seconds(floor));
+        atCaret = true;
+        bestAtCaret = std::min(bestAtCaret, Seconds(job));
+        atCaret = false;
         bestJob = std::min(bestJob, Seconds(job));
         QApplication::processEvents();
     }
@@ -138,6 +150,8 @@ int main(int argc, char **argv) {
     // The times go to stderr so the figure alone stays on stdout.
     std::fprintf(stderr, "quote-open-%d: %.1f ms for %lld quoted lines, floor %.1f ms\n", count,
                  bestJob * 1e3, qlonglong(quoted), bestFloor * 1e3);
+    std::fprintf(stderr, "quote-open-%d inserted at the caret, caret moved to the top: %.1f ms (%.2f)\n",
+                 count, bestAtCaret * 1e3, bestAtCaret / bestFloor);
     std::printf("quote-open-%dk: %.2f (goal 4)\n", count / 1000, bestJob / bestFloor);
     return 0;
 }

@@ -98,38 +98,67 @@ bool IsBlankAt(const QString &text, qsizetype i) {
     return text[i] == QLatin1Char(kBlank);
 }
 
-// One piece of `text` at most `width` long ending at a word end, or its first `width` characters
-// when its first word is longer; the piece is taken off `text` with the blanks after it.
-template <typename Text> Text TakePiece(Text &text, int width) {
-    const qsizetype w = std::max(1, width);
-    qsizetype end = -1;
-    if (text.size() <= w) {
-        end = text.size();
-    } else {
-        for (qsizetype p = w; p > 0; --p) {
-            if (!IsBlankAt(text, p - 1) && IsBlankAt(text, p)) {
-                end = p;
-                break;
-            }
+// Text not yet written. Pieces are taken off its front without moving the rest each time, so a
+// message of one huge line wraps in time linear in its length.
+template <typename Text> class Pending {
+public:
+    Pending() = default;
+    explicit Pending(Text text) : All(std::move(text)) {}
+
+    bool IsEmpty() const { return At >= All.size(); }
+    qsizetype Size() const { return All.size() - At; }
+
+    // Adds a body after one blank (none when nothing is pending).
+    void Append(const Text &body) {
+        if (IsEmpty()) {
+            All = body;
+            At = 0;
+            return;
         }
-        if (end < 0)
-            end = w;
+        if (At > 0) {
+            All.remove(0, At);
+            At = 0;
+        }
+        All += kBlank;
+        All += body;
     }
-    Text piece = text.first(end);
-    qsizetype rest = end;
-    while (rest < text.size() && IsBlankAt(text, rest))
-        ++rest;
-    text.remove(0, rest);
-    // A piece of blanks alone holds no word.
-    while (!piece.isEmpty() && IsBlankAt(piece, piece.size() - 1))
-        piece.chop(1);
-    return piece;
-}
+
+    // One piece at most `width` long ending at a word end, or the first `width` characters when
+    // the first word is longer; the blanks after it go too.
+    Text Take(int width) {
+        const qsizetype w = std::max(1, width);
+        qsizetype end = All.size();
+        if (Size() > w) {
+            end = -1;
+            for (qsizetype p = At + w; p > At; --p) {
+                if (!IsBlankAt(All, p - 1) && IsBlankAt(All, p)) {
+                    end = p;
+                    break;
+                }
+            }
+            if (end < 0)
+                end = At + w;
+        }
+        Text piece = All.sliced(At, end - At);
+        while (end < All.size() && IsBlankAt(All, end))
+            ++end;
+        At = end;
+        // A piece of blanks alone holds no word.
+        while (!piece.isEmpty() && IsBlankAt(piece, piece.size() - 1))
+            piece.chop(1);
+        return piece;
+    }
+
+private:
+    Text All;
+    qsizetype At = 0;
+};
 
 template <typename Text> QList<Text> WrapText(Text text, int width) {
     QList<Text> pieces;
-    while (!text.isEmpty()) {
-        Text piece = TakePiece(text, width);
+    Pending<Text> pending(std::move(text));
+    while (!pending.IsEmpty()) {
+        Text piece = pending.Take(width);
         if (!piece.isEmpty())
             pieces.append(piece);
     }
@@ -221,9 +250,9 @@ public:
         return std::max<int>(1, Margin - int(detected.size()) - int(Prefix().size()));
     }
     // Every piece of the carry, word-wrapped.
-    void Flush(QByteArray &carry, const QByteArray &detected) {
-        while (!carry.isEmpty()) {
-            const QByteArray piece = TakePiece(carry, Width(detected));
+    void Flush(Pending<QByteArray> &carry, const QByteArray &detected) {
+        while (!carry.IsEmpty()) {
+            const QByteArray piece = carry.Take(Width(detected));
             if (!piece.isEmpty())
                 Write(Prefix() + detected + piece);
         }
@@ -239,7 +268,7 @@ private:
 };
 
 void QuoteRewrapped(const QList<QByteArray> &lines, Quoter &q, int margin) {
-    QByteArray carry;
+    Pending<QByteArray> carry;
     QByteArray previous;
     QByteArray detected;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -253,7 +282,7 @@ void QuoteRewrapped(const QList<QByteArray> &lines, Quoter &q, int margin) {
         const bool markOnly = IsQuoteMark(line);
         const bool blank = IsBlank(line) || markOnly;
         const QByteArray next = i + 1 < lines.size() ? lines[i + 1] : QByteArray();
-        if (!(blank && !carry.isEmpty())) {
+        if (!(blank && !carry.IsEmpty())) {
             detected = SharedMark(line, previous, margin);
             if (detected.isEmpty())
                 detected = SharedMark(line, next, margin);
@@ -261,7 +290,7 @@ void QuoteRewrapped(const QList<QByteArray> &lines, Quoter &q, int margin) {
         previous = line;
         const QByteArray body = line.mid(detected.size());
         if (IsBlank(body) || markOnly) {
-            if (!carry.isEmpty()) {
+            if (!carry.IsEmpty()) {
                 // A paragraph ends: all of it is written before the break.
                 q.Flush(carry, detected);
                 q.WriteEmpty();
@@ -273,10 +302,10 @@ void QuoteRewrapped(const QList<QByteArray> &lines, Quoter &q, int margin) {
             }
             continue;
         }
-        carry = carry.isEmpty() ? body : carry + kBlank + body;
-        q.Write(q.Prefix() + detected + TakePiece(carry, q.Width(detected)));
-        while (carry.size() > margin)
-            q.Write(q.Prefix() + detected + TakePiece(carry, q.Width(detected)));
+        carry.Append(body);
+        q.Write(q.Prefix() + detected + carry.Take(q.Width(detected)));
+        while (carry.Size() > margin)
+            q.Write(q.Prefix() + detected + carry.Take(q.Width(detected)));
     }
     q.Flush(carry, detected);
 }
