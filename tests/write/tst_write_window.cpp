@@ -8,6 +8,7 @@
 #include "packet/messages_dat.h"
 #include "packet/reply_file.h"
 #include "packet/reply_session.h"
+#include "platform/code_page.h"
 #include "platform/private_message.h"
 #include "platform/wave_player.h"
 #include "read/msg_list_window.h"
@@ -206,6 +207,7 @@ private Q_SLOTS:
     void addressDialogSplitsJoinsAndRefusesBlank();
     void editingStoredReplyAndCancellingLeavesReplyFile_data();
     void editingStoredReplyAndCancellingLeavesReplyFile();
+    void storedReplyAttachmentIsCopiedUnderTheUserName_data();
     void storedReplyAttachmentIsCopiedUnderTheUserName();
     void pickListButtonsAppendToTheirFiles();
     void externalEditorResult_data();
@@ -652,10 +654,22 @@ void TestWriteWindow::editingStoredReplyAndCancellingLeavesReplyFile() {
     QCOMPARE(w.Env.Prompter.Unexpected(), 0);
 }
 
+void TestWriteWindow::storedReplyAttachmentIsCopiedUnderTheUserName_data() {
+    QTest::addColumn<QByteArray>("door");
+    QTest::addColumn<QByteArray>("stored");
+    const QByteArray marker = "\xFF@ATTACH :" + QByteArray("notes.zip").leftJustified(60, ' ') + "N\r\n";
+    QTest::newRow("other door") << QByteArray("QMAIL") << QByteArray("See the file.\r\n");
+    // The line the door reads is already in the text: no second one.
+    QTest::newRow("marker door") << QByteArray("PCBOARD") << QByteArray(marker + "See the file.\r\n");
+}
+
 void TestWriteWindow::storedReplyAttachmentIsCopiedUnderTheUserName() {
+    QFETCH(QByteArray, door);
+    QFETCH(QByteArray, stored);
     WriterEnv w;
     QVERIFY(w.Open());
-    QVERIFY(w.AddReply(kGeneral, "See the file.\r\n"));
+    w.Env.App.Run.DoorName = QString::fromLatin1(door);
+    QVERIFY(w.AddReply(kGeneral, stored));
     QVERIFY(WriteAll(w.Env.WorkFile("12345.ATT"), "zip bytes"));
     const QByteArray before = ReadExisting(w.State().Replies->fileName());
     QVERIFY(w.State().Replies->seek(kBlockSize));
@@ -666,7 +680,7 @@ void TestWriteWindow::storedReplyAttachmentIsCopiedUnderTheUserName() {
     QCOMPARE(editor->Draft().Attachment, copy);
     QCOMPARE(ReadExisting(copy), QByteArray("zip bytes"));
     QCOMPARE(ReadExisting(w.Env.WorkFile("12345.ATT")), QByteArray("zip bytes"));
-    QCOMPARE(editor->Editor()->Text(), QString("See the file.\r\n"));
+    QCOMPARE(editor->Editor()->Text(), OemToUnicode(stored, false));
     QCOMPARE(ReadExisting(w.State().Replies->fileName()), before);
 }
 
