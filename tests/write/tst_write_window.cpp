@@ -442,6 +442,12 @@ void TestWriteWindow::editorFromConferenceListEnablesUndoRedoAndRot13() {
     frame.RunCommand(cm_Redo);
     frame.RunCommand(cm_Rot13);
     QCOMPARE(editor->Editor()->Text(), QString("uryyb"));
+    // The frame's typing-mode key reaches the editor and its status line.
+    const bool insert = editor->Editor()->InsertMode();
+    frame.RunCommand(cm_ToggleInsert);
+    DeliverPendingEvents();
+    QCOMPARE(editor->Editor()->InsertMode(), !insert);
+    QCOMPARE(editor->StatusBar()->GetPanel(3).Text, insert ? QString("Overtype") : QString("Insert"));
     QCOMPARE(prompter.Unexpected(), 0);
     frame.RunCommand(cm_ClosePacket);
     QVERIFY(frame.Children().isEmpty());
