@@ -24,6 +24,7 @@
 #include "res/message_ids.h"
 #include "res/resources.h"
 #include "write/editor_control.h"
+#include "write/write_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -753,6 +754,13 @@ bool TReadWindow::HandleCommand(int id) {
     case cm_DeleteReply:
         ToggleReplyDeleted();
         return true;
+    case cm_Reply:
+        ReplyToMessage();
+        return true;
+    case cm_EditReply:
+        if (Replies)
+            EditReply();
+        return true;
     case cm_EditCopy:
         Plain->Copy();
         return true;
@@ -810,6 +818,32 @@ void TReadWindow::closeEvent(QCloseEvent *event) {
         event->accept();
     else
         event->ignore();
+}
+
+void TReadWindow::ReplyToMessage() {
+    if (Replies) {
+        EditReply();
+        return;
+    }
+    const AppState &app = App();
+    QuotedMessage message;
+    message.Fields = QuoteFields::FromHeader(Head);
+    message.Lines = ReadMessageLines(MessageSource::Of(Packet, app.Run.WorkPath), Block, false,
+                                     app.Cfg.DoTextConversions);
+    message.AnsiLines = app.Cfg.DoTextConversions;
+    ReaderSelectionInfo selection;
+    if (PlainShown()) {
+        if (const std::optional<EditorRange> range = Plain->SelectedRange()) {
+            selection.Kind = range->StartLine == range->EndLine ? ReaderSelection::WithinOneLine
+                                                                : ReaderSelection::SeveralLines;
+            selection.Text = Plain->textCursor().selectedText();
+        }
+    }
+    StartReply(Frame, message, selection);
+}
+
+void TReadWindow::EditReply() {
+    ::EditStoredReply(Frame, Head, Block, Attachment);
 }
 
 TMsgListWindow *TReadWindow::LinkedList() const {

@@ -132,6 +132,9 @@ private:
     void Rot13();
     void SelectAll();
     void ToggleReplyDeleted();
+    // Replying: a reply editor on the shown message, or on the stored reply it is.
+    void ReplyToMessage();
+    void EditReply();
     void CheckSortMenu();
     QMenu *BuildMenu(const QList<int> &ids);
 

@@ -121,6 +121,10 @@ const QSet<int> kBuiltNow = {
     // the reader
     cm_DeleteReply, cm_FirstMessage, cm_LastMessage, cm_PageUp, cm_PageDown, cm_LineDown, cm_LineUp,
     cm_ScrollTop, cm_ScrollBottom, cm_SelectAll, cm_Rot13, cm_EditCopy,
+    // the reply editor and its openings
+    cm_EnterMessage, cm_Reply, cm_EditReply, cm_PasteAsQuote, cm_WrapParagraph, cm_ImportText,
+    cm_CancelMessage, cm_EditHeader, cm_CopyButton, cm_CutButton, cm_InsertModeChanged, cm_CharacterMap,
+    cm_WrapWithQuotes, cm_Undo, cm_Redo, cm_EditCut, cm_EditPaste, cm_EditClear, cm_EditClearAll,
     // the quick message list
     cm_MessageIndex, cm_OpenListMessage, cm_FindInList, cm_FindNextInList, cm_ReadSelected,
     // the message search
@@ -426,11 +430,11 @@ private Q_SLOTS:
     void notBuiltYetExamples_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<bool>("notBuilt");
-        QTest::newRow("enter message") << cm_EnterMessage << true;
+        QTest::newRow("enter message") << cm_EnterMessage << false;
         QTest::newRow("next message") << cm_NextMessage << false;
         QTest::newRow("first bulletin") << cm_ShowBulletinFirst << false;
         QTest::newRow("last bulletin") << cm_ShowBulletinLast << false;
-        QTest::newRow("editing") << cm_EditClearAll << true;
+        QTest::newRow("editing") << cm_EditClearAll << false;
         QTest::newRow("open packet") << cm_OpenPacket << false;
         QTest::newRow("sort by to") << cm_SortByTo << false;
         QTest::newRow("menu check") << cm_UpdateMenuChecks << false;
