@@ -192,6 +192,8 @@ public:
         auto *reader = new TReadWindow(*Frame, Env.Session->State(),
                                        Env.Session->State().Table.IndexOf(number), position);
         reader->SetUp(Frame->AddChild(reader));
+        // What the new reader posted itself runs before the user can reach it.
+        DeliverPendingEvents();
         return reader;
     }
     QString Pdf(const QString &name) {
