@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -526,6 +527,8 @@ private Q_SLOTS:
         QMainWindow frame;
         frame.show();
         const QString pdf = p.Env.Temp.filePath(QStringLiteral("cancelled.pdf"));
+        QVERIFY(IniFile::WriteString(p.Ini(), QStringLiteral("PageSetup"), QStringLiteral("PointSize"),
+                                     QStringLiteral("105")));
         p.Env.Prompter.Queue(PromptAnswer::Ok);
         int pages = 0;
         bool frameBlocked = false;
@@ -545,6 +548,8 @@ private Q_SLOTS:
             QVERIFY(job.PrintDialog(QStringLiteral("Ravlen"), first, last, false));
             QCOMPARE(first, 1);
             QCOMPARE(last, 1000);
+            // 10 points (the tenths dropped) on a printer at 300 dpi.
+            QCOMPARE(job.PrintFont().pixelSize(), 41);
             for (int i = 1; i <= last; ++i)
                 job.PrintLine(QStringLiteral("Line %1").arg(i));
             job.EndPrint();
@@ -801,6 +806,34 @@ private Q_SLOTS:
         QVERIFY(!job.RunPageSetup(&frame));
         QCOMPARE(caption, QStringLiteral("Page Setup"));
         QCOMPARE(job.Setup().Header1Left, QStringLiteral("File: %f"));
+    }
+
+    void fontButtonTakesTheChosenFontInTenths() {
+        PrintEnv p;
+        QMainWindow frame;
+        TPrintJob job(&frame, QStringLiteral("N/A"), p.Ini());
+        QFont wanted(QStringLiteral("DejaVu Sans Mono"));
+        wanted.setPointSize(14);
+        wanted.setBold(true);
+        int fontDialogs = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            if (auto *fonts = qobject_cast<QFontDialog *>(QApplication::activeModalWidget())) {
+                ++fontDialogs;
+                fonts->setCurrentFont(wanted);
+                fonts->accept();
+            }
+        });
+        poll.start(5);
+        ModalDriver driver(QStringLiteral("PageSetup"), [](QDialog *dlg) {
+            Press(dlg, 103);
+            Press(dlg, 1);
+        });
+        QVERIFY(job.RunPageSetup(&frame));
+        QCOMPARE(fontDialogs, 1);
+        QCOMPARE(job.Setup().PointSize, 140);
+        QCOMPARE(job.Setup().Font.FaceName(), QStringLiteral("DejaVu Sans Mono"));
+        QCOMPARE(job.Setup().Font.lfWeight, 700);
     }
 
     void unwritableSetupIsReported() {
