@@ -63,6 +63,7 @@ public:
     // The cancel box while printing, else nullptr.
     QDialog *CancelBox() const { return CancelDialog; }
 
+    // The error box of a type (caption, text, warning icon).
     static void ReportError(int type, QWidget *owner);
 
 Q_SIGNALS:
@@ -73,7 +74,7 @@ protected:
     // Opens the document on printer; false (with the error shown) when it cannot start.
     bool StartDoc(std::unique_ptr<QPrinter> printer, const QFont &font, int leftMargin);
     // Draws text at the current place, wrapped within the room right of the margin, each part on a
-    // line of its own after the page-full test; newPage starts the next page when one is needed.
+    // line of its own after the page-full test; pageHeader heads each new page begun for it.
     void PrintWrapped(const QString &text, const std::function<void()> &pageHeader);
     void PrintLineAt(const QString &text);
     bool PageFull() const { return Y + LineStep > PageHeight; }
@@ -81,7 +82,9 @@ protected:
     // Ejects the last page and closes the document; a failed or cancelled PDF is removed.
     void EndDoc();
     int Room() const { return PageWidth - Margin; }
+    // Lets the event loop turn, at most every few milliseconds unless now, so Cancel is seen.
     void KeepEventsMoving(bool now);
+    // The first error ends the job: its box is shown and later lines are ignored.
     void Fail(int type);
 
     QWidget *Owner;
