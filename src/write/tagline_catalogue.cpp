@@ -326,12 +326,14 @@ QString TaglinesFoundLine(qsizetype count) {
     return QStringLiteral("----------------------- %1 items found -----------------------").arg(count);
 }
 
-QString RandomTagline(const QString &programDir, QRandomGenerator *rng) {
+QStringList DefaultTaglines(const QString &programDir) {
     const std::optional<TaglineFileRecord> file =
         DefaultTaglineFile(OpenTaglineCatalogue(programDir).Records);
-    if (!file)
-        return {};
-    const QStringList lines = ReadTaglines(file->FileName);
+    return file ? ReadTaglines(file->FileName) : QStringList();
+}
+
+QString RandomTagline(const QString &programDir, QRandomGenerator *rng) {
+    const QStringList lines = DefaultTaglines(programDir);
     if (lines.isEmpty())
         return {};
     return lines.at(Generator(rng).bounded(qsizetype(lines.size())));

@@ -99,6 +99,9 @@ QStringList FilterTaglines(const QStringList &lines, const QString &text);
 // The line a search puts above the lines it kept.
 QString TaglinesFoundLine(qsizetype count);
 
+// The non-empty lines of the first default record's file; none when there is no default or its file
+// cannot be read.
+QStringList DefaultTaglines(const QString &programDir);
 // One non-empty line of the default file, drawn by rng (the global generator when null); empty when
 // there is no default record or its file gives no line.
 QString RandomTagline(const QString &programDir, QRandomGenerator *rng = nullptr);

@@ -1,6 +1,7 @@
 #include "app/settings.h"
 #include "platform/wave_player.h"
 #include "res/resource_ui.h"
+#include "support/modal_script.h"
 #include "support/scripted_prompter.h"
 #include "support/test_files.h"
 #include "write/get_string_dialog.h"
@@ -26,46 +27,6 @@
 #include <deque>
 
 namespace {
-
-// Answers modal dialogs as they open, in order: each step waits for the dialog of its name to be the
-// active modal window, then acts on it as a user would.
-class ModalScript : public QObject {
-public:
-    using Step = std::function<void(QDialog *)>;
-    ModalScript() {
-        connect(&Poll, &QTimer::timeout, this, &ModalScript::Tick);
-        Poll.start(0);
-    }
-    void Then(const QString &name, Step step) { Steps.push_back({name, std::move(step)}); }
-    bool Done() const { return Steps.empty(); }
-    QStringList Seen;
-
-private:
-    // A step runs outside the timer's own call, so that a dialog it opens can be answered by the next one.
-    void Tick() {
-        if (Steps.empty() || Scheduled)
-            return;
-        QPointer<QDialog> dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != Steps.front().first)
-            return;
-        Step step = std::move(Steps.front().second);
-        Steps.pop_front();
-        Seen << dialog->objectName();
-        Scheduled = true;
-        QTimer::singleShot(0, this, [this, dialog, step] {
-            Scheduled = false;
-            if (!dialog)
-                return;
-            step(dialog);
-            // A failed check inside a step must not leave the test waiting on an open dialog.
-            if (QTest::currentTestFailed() && dialog && dialog->isVisible())
-                dialog->reject();
-        });
-    }
-    std::deque<std::pair<QString, Step>> Steps;
-    QTimer Poll;
-    bool Scheduled = false;
-};
 
 class RecordingPlayer : public WavePlayer {
 public:
