@@ -5,11 +5,13 @@
 #include "support/scripted_prompter.h"
 #include "support/test_files.h"
 #include "write/get_string_dialog.h"
+#include "write/header_dialog.h"
 #include "write/tagline_catalogue.h"
 #include "write/tagline_dialogs.h"
 #include "write/taglines_page.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -129,6 +131,9 @@ private Q_SLOTS:
     void pageEditsCatalogueAndStoresInListOrder();
     void pageSortsAndOpensFiles();
     void pageLeavesUnreadableCatalogueAlone();
+    void headerDialogOffersDefaultTaglinesOneAtRandom();
+    void headerDialogKeepsDraftTaglineAndHasNoneWithoutDefault();
+    void headerDialogPicksTaglineThroughSelectDialog();
 };
 
 void TestTaglineDialogs::selectShowsDefaultFileAndChoosesLine() {
@@ -715,6 +720,68 @@ void TestTaglineDialogs::pageLeavesUnreadableCatalogueAlone() {
     QVERIFY(!stored.Ok);
     QVERIFY(stored.Error.contains("TAGDAT.RVL"));
     QVERIFY(QFileInfo(dir.filePath("TAGDAT.RVL")).isDir());
+}
+
+void TestTaglineDialogs::headerDialogOffersDefaultTaglinesOneAtRandom() {
+    Home home;
+    QSet<QString> picked;
+    for (int i = 0; i < 30; ++i) {
+        ReplyDraft draft;
+        THeaderDialog header(nullptr, home.state, nullptr, draft, THeaderDialog::Template::Reply);
+        auto *taglines = FindControl<QComboBox>(header.Window(), THeaderDialog::kTaglineId);
+        QVERIFY(taglines);
+        QCOMPARE(taglines->count(), 3);
+        QCOMPARE(taglines->itemText(0), QStringLiteral("Save early"));
+        QCOMPARE(taglines->itemText(2), QStringLiteral("often saved"));
+        QVERIFY(taglines->currentIndex() >= 0);
+        picked.insert(taglines->currentText());
+    }
+    // Thirty draws from three lines that always gave the same one would not be random.
+    QVERIFY(picked.size() > 1);
+    QVERIFY(picked.subtract({"Save early", "pack OFTEN", "often saved"}).isEmpty());
+}
+
+void TestTaglineDialogs::headerDialogKeepsDraftTaglineAndHasNoneWithoutDefault() {
+    Home home;
+    ReplyDraft draft;
+    draft.Tagline = "Mine \x82";
+    {
+        THeaderDialog header(nullptr, home.state, nullptr, draft, THeaderDialog::Template::Reply);
+        auto *taglines = FindControl<QComboBox>(header.Window(), THeaderDialog::kTaglineId);
+        QCOMPARE(taglines->currentText(), QStringLiteral("Mine é"));
+        QCOMPARE(taglines->count(), 4);
+    }
+    home.WriteCatalogue(
+        {Record("First file", home.File("first.txt")), Record("Second file", home.File("second.txt"))});
+    ReplyDraft fresh;
+    THeaderDialog header(nullptr, home.state, nullptr, fresh, THeaderDialog::Template::Reply);
+    auto *taglines = FindControl<QComboBox>(header.Window(), THeaderDialog::kTaglineId);
+    QCOMPARE(taglines->count(), 0);
+    QVERIFY(taglines->currentText().isEmpty());
+}
+
+void TestTaglineDialogs::headerDialogPicksTaglineThroughSelectDialog() {
+    Home home;
+    ReplyDraft draft;
+    THeaderDialog header(nullptr, home.state, nullptr, draft, THeaderDialog::Template::Reply);
+    auto *taglines = FindControl<QComboBox>(header.Window(), THeaderDialog::kTaglineId);
+    header.Window()->show();
+    ModalScript script;
+    script.Then("SELECTTAGLINE", [](QDialog *d) {
+        FindControl<QListWidget>(d, TSelectTaglineDialog::kFilesId)->setCurrentRow(0);
+        FindControl<QListWidget>(d, TSelectTaglineDialog::kTaglinesId)->setCurrentRow(1);
+        Press(d, 1);
+    });
+    Press(header.Window(), THeaderDialog::kSelectTaglineId);
+    QVERIFY(script.Done());
+    QCOMPARE(taglines->currentText(), QStringLiteral("alpha two"));
+    // Cancelling the choice leaves the tagline as it is.
+    ModalScript cancel;
+    cancel.Then("SELECTTAGLINE", [](QDialog *d) { QTest::keyClick(d, Qt::Key_Escape); });
+    Press(header.Window(), THeaderDialog::kSelectTaglineId);
+    QVERIFY(cancel.Done());
+    QCOMPARE(taglines->currentText(), QStringLiteral("alpha two"));
+    QCOMPARE(home.prompts.Boxes().size(), size_t(0));
 }
 
 QTEST_MAIN(TestTaglineDialogs)
