@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -56,6 +57,7 @@ TTaglinesPage::TTaglinesPage(AppState &state, QWidget *parent) : QWidget(parent)
         return;
     // The template is a dialog; as a page it is a plain child.
     Page->setWindowFlags(Qt::Widget);
+    Page->installEventFilter(this);
     layout->addWidget(Page);
     Files = FindControl<QListWidget>(Page, kFilesId);
     DefaultLabel = FindControl<QLabel>(Page, kDefaultId);
@@ -88,6 +90,17 @@ TTaglinesPage::TTaglinesPage(AppState &state, QWidget *parent) : QWidget(parent)
     if (auto *help = FindControl<QPushButton>(Page, kHelpId))
         QObject::connect(help, &QPushButton::clicked, this,
                          [] { CurrentHelp().ShowContext(kTaglineHelpContext); });
+}
+
+// Escape would close the template as a dialog closes and leave the page blank; it goes on to the
+// window that holds the page instead.
+bool TTaglinesPage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Page && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *TTaglinesPage::Template() const {

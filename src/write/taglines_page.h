@@ -43,6 +43,9 @@ public:
     // Runs "TaglineConfig".
     std::function<bool(AppState &, QWidget *)> EditFormat;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     int SelectedRow(const QString &noneText) const;
     void Add();

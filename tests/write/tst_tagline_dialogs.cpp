@@ -558,6 +558,10 @@ void TestTaglineDialogs::pageMakesMissingCatalogueAndShowsSample() {
     auto *sample = FindControl<QLabel>(page.Template(), TTaglinesPage::kSampleId);
     QCOMPARE(sample->text(), QStringLiteral("--\n■ Ravlen 1.42 ■Ravlen - the premier Windows QWK reader."));
     QVERIFY(sample->font().fixedPitch());
+    // Escape is the notebook's; the page stays filled.
+    page.show();
+    QTest::keyClick(files, Qt::Key_Escape);
+    QVERIFY(page.Template()->isVisible());
     QCOMPARE(
         ReadTaglineCatalogue(dir.filePath("TAGDAT.RVL")).Records,
         QList<TaglineFileRecord>{Record("Ravlen default tagline file", dir.filePath("TAGLINES.RVL"), true)});
