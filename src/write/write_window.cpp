@@ -275,8 +275,15 @@ void TWriteWindow::SetUp(QMdiSubWindow *sub) {
         }
     }
     LayOut();
-    if (LoadQuoteFile)
-        InsertTextFile(QuoteFilePath(app));
+    if (LoadQuoteFile) {
+        // The editor is still empty: one load lays the quote out once, where an insert and a caret
+        // move each lay out the whole document again.
+        const TextFileResult quote = ReadTextFile(QuoteFilePath(app));
+        if (quote.Ok)
+            Text->LoadText(quote.Text);
+        else
+            Tell(QStringLiteral("Error"), quote.Error, PromptIcon::Stop);
+    }
     Text->MoveCaret(1, 1);
     if (!Message.Attachment.isEmpty() && IsMarkerDoorName(app.Run.DoorName))
         InsertAttachmentLine();
