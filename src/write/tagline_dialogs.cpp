@@ -39,8 +39,8 @@ void TellError(const QString &text) {
     Tell(QStringLiteral("Error"), text, PromptIcon::Exclamation);
 }
 
-QFont DialogTextFont() {
-    return LogFontToQFont(LogFont::StockOemFixed());
+QFont DialogTextFont(const AppState &state) {
+    return LogFontToQFont(state.Run.ListFont);
 }
 
 // The template's OK closes the dialog at once; these dialogs check first.
@@ -106,7 +106,7 @@ TSelectTaglineDialog::TSelectTaglineDialog(AppState &state, QWidget *parent)
     Files = FindControl<QListWidget>(Window.get(), kFilesId);
     if (!Taglines || !Files)
         return;
-    Taglines->setFont(DialogTextFont());
+    Taglines->setFont(DialogTextFont(State));
     const TaglineCatalogue catalogue = OpenTaglineCatalogue(State.ProgramDir);
     ReportCatalogue(catalogue);
     Records = catalogue.Records;
@@ -212,7 +212,7 @@ TTaglineConfigDialog::TTaglineConfigDialog(AppState &state, QWidget *parent)
     Format = FindControl<QPlainTextEdit>(Window.get(), kFormatId);
     if (!Format)
         return;
-    Format->setFont(DialogTextFont());
+    Format->setFont(DialogTextFont(State));
     Format->setPlainText(FormatForEditing(State.Data.TaglineFormat));
     if (auto *charMap = FindControl<QPushButton>(Window.get(), kCharMapId))
         QObject::connect(charMap, &QPushButton::clicked, Window.get(), [this] { StartCharMap(); });

@@ -64,7 +64,7 @@ TTaglinesPage::TTaglinesPage(AppState &state, QWidget *parent) : QWidget(parent)
     Sample = FindControl<QLabel>(Page, kSampleId);
     if (!Files || !DefaultLabel || !Sample)
         return;
-    Sample->setFont(LogFontToQFont(LogFont::StockOemFixed()));
+    Sample->setFont(LogFontToQFont(State.Run.ListFont));
 
     const TaglineCatalogue catalogue = OpenTaglineCatalogue(State.ProgramDir);
     Unreadable = catalogue.Status == CatalogueStatus::Unreadable;
