@@ -3,15 +3,19 @@
 // first paint. Timed against a plain text editor given the message's text, same size and font.
 //   bench_quote_open [LINES] [RUNS]
 #include "app/settings.h"
+#include "packet/conf_table.h"
 #include "platform/code_page.h"
 #include "platform/log_font_qfont.h"
+#include "support/fake_frame_services.h"
 #include "write/editor_control.h"
 #include "write/quoting.h"
 #include "write/reply_start.h"
 #include "write/text_files.h"
+#include "write/write_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -130,7 +134,33 @@ int main(int argc, char **argv) {
         quoted = quote.Lines.size();
     };
 
+    // The user's road: the reply editor opened on the message, until it shows the re-wrapped quote.
+    state.ProgramDir = dir.path();
+    state.Run.WorkPath = dir.path();
+    PacketState packet;
+    FakeFrameServices frame(state, &packet);
+    frame.Window->show();
+    QuotedMessage message{fields, lines, false};
+    ReplyDraft replyDraft;
+    replyDraft.To = fields.From;
+    bool windowOk = true;
+    TWriteWindow *editorWindow = nullptr;
+    const auto window = [&] {
+        editorWindow = OpenDraftEditor(frame, replyDraft, message);
+        if (editorWindow)
+            editorWindow->Editor()->viewport()->repaint();
+    };
+    const auto closeWindows = [&] {
+        windowOk =
+            windowOk && editorWindow && editorWindow->Editor()->Text().contains(QStringLiteral("JD>AB> "));
+        state.Run.Closing = true;
+        frame.Mdi->closeAllSubWindows();
+        state.Run.Closing = false;
+        QApplication::processEvents();
+    };
+
     double bestFloor = 1e30;
+    double bestWindow = 1e30;
     double bestJob = 1e30;
     double bestAtCaret = 1e30;
     for (int i = 0; i < runs; ++i) {
@@ -140,6 +170,8 @@ int main(int argc, char **argv) {
         atCaret = false;
         bestJob = std::min(bestJob, Seconds(job));
         QApplication::processEvents();
+        bestWindow = std::min(bestWindow, Seconds(window));
+        closeWindows();
     }
     if (!ok || quoted < count || editor.CaretPosition() != EditorPosition{} || editor.Text() != loaded ||
         !loaded.contains(QStringLiteral("\r\nJD>AB> "))) {
@@ -147,11 +179,18 @@ int main(int argc, char **argv) {
                      editor.LineCount());
         return 1;
     }
+    if (!windowOk) {
+        std::fprintf(stderr, "bench_quote_open: the reply editor does not show the quote\n");
+        return 1;
+    }
     // The times go to stderr so the figure alone stays on stdout.
     std::fprintf(stderr, "quote-open-%d: %.1f ms for %lld quoted lines, floor %.1f ms\n", count,
                  bestJob * 1e3, qlonglong(quoted), bestFloor * 1e3);
     std::fprintf(stderr, "quote-open-%d inserted at the caret, caret moved to the top: %.1f ms (%.2f)\n",
                  count, bestAtCaret * 1e3, bestAtCaret / bestFloor);
-    std::printf("quote-open-%dk: %.2f (goal 4)\n", count / 1000, bestJob / bestFloor);
+    std::fprintf(stderr, "quote-open-%d, quote and editor control alone: %.1f ms (%.2f)\n", count,
+                 bestJob * 1e3, bestJob / bestFloor);
+    std::fprintf(stderr, "quote-open-%d, the reply editor window: %.1f ms\n", count, bestWindow * 1e3);
+    std::printf("quote-open-%dk: %.2f (goal 4)\n", count / 1000, bestWindow / bestFloor);
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "res/message_ids.h"
 #include "res/resources.h"
 #include "write/editor_control.h"
+#include "write/tagline_dialogs.h"
 #include "write/write_window.h"
 
 #include <QAction>
@@ -848,6 +849,9 @@ bool TReadWindow::HandleCommand(int id) {
     case cm_EditCopy:
         Plain->Copy();
         return true;
+    case cm_TaglineThief:
+        StealTagline();
+        return true;
     case cm_ContextHelp:
         CurrentHelp().ShowContext(kHelpContext);
         return true;
@@ -926,6 +930,25 @@ void TReadWindow::ReplyToMessage() {
         }
     }
     StartReply(Frame, message, selection);
+}
+
+// A selection is stolen as it is; without one the message's own tagline line is looked for.
+void TReadWindow::StealTagline() {
+    constexpr int kLineChars = 255;
+    TaglineThiefSource source;
+    if (PlainShown()) {
+        if (const std::optional<EditorRange> range = Plain->SelectedRange()) {
+            source.HasSelection = true;
+            source.SelectionSpansLines = range->StartLine != range->EndLine;
+            source.SelectedText = Plain->textCursor().selectedText();
+        }
+    }
+    if (!source.HasSelection) {
+        ShowPlain();
+        for (int line = 1; line <= Plain->LineCount(); ++line)
+            source.Lines << Plain->Line(line).value_or(QString()).left(kLineChars);
+    }
+    StealTaglineInteractively(App(), this, source);
 }
 
 void TReadWindow::EditReply() {

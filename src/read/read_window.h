@@ -137,6 +137,7 @@ private:
     // Replying: a reply editor on the shown message, or on the stored reply it is.
     void ReplyToMessage();
     void EditReply();
+    void StealTagline();
     void CheckSortMenu();
     QMenu *BuildMenu(const QList<int> &ids);
 

@@ -13,7 +13,7 @@ const QList<int> kNotBuiltYet = {
     222,                                // attachment window: copy
     507,                                // export
     511,                                // attachments
-    517, 521,                           // taglines, spelling
+    521,                                // spelling
     534, 535,                           // export and edit, user texts
     580,                                // reply editor: store
     604, 606, 612, 613, 616,            // pick lists, user texts, dictionaries, settings

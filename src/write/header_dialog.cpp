@@ -13,6 +13,8 @@
 #include "write/address_dialog.h"
 #include "write/header_rules.h"
 #include "write/reply_start.h"
+#include "write/tagline_catalogue.h"
+#include "write/tagline_dialogs.h"
 #include "write/text_files.h"
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -110,9 +113,8 @@ void THeaderDialog::SetUp() {
         Tagline->Model()->AddItem(0, Shown(Draft.Tagline));
         Tagline->setCurrentIndex(0);
     }
+    FillTaglines();
     NoTagline->setChecked(!App.Cfg.UseTagline);
-    if (QWidget *select = FindControl<QPushButton>(Dialog.get(), kSelectTaglineId))
-        select->setEnabled(false); // choosing from the tagline file comes with taglines
 
     Subject->addItem(Shown(Draft.Subject));
     Subject->addItems(ReadPickList(App.ProgramDir + QLatin1Char('/') + QLatin1String(kSubjectFileName)));
@@ -134,6 +136,24 @@ void THeaderDialog::SetUp() {
 
     Attachment->setText(Draft.Attachment);
     Private->setChecked(Draft.Private != 0);
+}
+
+// The default file's lines; a new message starts on one of them at random.
+void THeaderDialog::FillTaglines() {
+    const QStringList lines = DefaultTaglines(App.ProgramDir);
+    const int first = Tagline->Model()->Count();
+    for (const QString &line : lines)
+        Tagline->Model()->AddItem(0, line);
+    if (first == 0 && !lines.isEmpty())
+        Tagline->setCurrentIndex(int(QRandomGenerator::global()->bounded(lines.size())));
+}
+
+void THeaderDialog::SelectTagline() {
+    TSelectTaglineDialog select(App, Dialog.get());
+    if (!select.Exec())
+        return;
+    const int row = Tagline->Model()->AddItem(0, select.Result());
+    Tagline->setCurrentIndex(row);
 }
 
 void THeaderDialog::FillConferences() {
@@ -168,6 +188,8 @@ void THeaderDialog::Connect() {
         QObject::connect(add, &QPushButton::clicked, dialog, [this] { AddSubject(); });
     if (QPushButton *browse = button(kBrowseId))
         QObject::connect(browse, &QPushButton::clicked, dialog, [this] { Browse(); });
+    if (QPushButton *select = button(kSelectTaglineId))
+        QObject::connect(select, &QPushButton::clicked, dialog, [this] { SelectTagline(); });
     if (QPushButton *find = button(kFindTaglineId))
         QObject::connect(find, &QPushButton::clicked, dialog, [this] { Tagline->ExplicitFind(); });
     if (QPushButton *next = button(kFindNextTaglineId))

@@ -68,6 +68,8 @@ public:
 
 private:
     void SetUp();
+    void FillTaglines();
+    void SelectTagline();
     void FillConferences();
     void Connect();
     void AddAddress();
