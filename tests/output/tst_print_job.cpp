@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPageSetupDialog>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -806,6 +807,47 @@ private Q_SLOTS:
         QVERIFY(!job.RunPageSetup(&frame));
         QCOMPARE(caption, QStringLiteral("Page Setup"));
         QCOMPARE(job.Setup().Header1Left, QStringLiteral("File: %f"));
+    }
+
+    void printerSetupTurnsThePageAndRecountsIt() {
+        PrintEnv p;
+        QMainWindow frame;
+        const QString pdf = p.Env.Temp.filePath(QStringLiteral("landscape.pdf"));
+        int setups = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto *setup = qobject_cast<QPageSetupDialog *>(QApplication::activeModalWidget());
+            if (!setup)
+                return;
+            ++setups;
+            for (QRadioButton *b : setup->findChildren<QRadioButton *>())
+                if (b->objectName() == QStringLiteral("landscape"))
+                    b->click();
+            setup->accept();
+        });
+        poll.start(5);
+        QString before, after;
+        {
+            TPrintJob job(&frame, QStringLiteral("N/A"), p.Ini());
+            job.SetPdfFile(pdf);
+            ModalDriver driver(QStringLiteral("PrintGo"), [&](QDialog *dlg) {
+                before = Control<QLineEdit>(dlg, 107)->text();
+                Press(dlg, 102);
+                after = Control<QLineEdit>(dlg, 107)->text();
+                Press(dlg, 1);
+            });
+            int first = 1, last = 600;
+            QVERIFY(job.PrintDialog(QStringLiteral("Ravlen"), first, last, false));
+            for (int i = 1; i <= last; ++i)
+                job.PrintLine(QStringLiteral("Line %1").arg(i));
+            job.EndPrint();
+        }
+        QCOMPARE(setups, 1);
+        // Fewer lines fit on a turned page, so the same lines need more pages.
+        QVERIFY2(after.toInt() > before.toInt(), qPrintable(before + " -> " + after));
+        QCOMPARE(PdfInfo(pdf, QStringLiteral("Pages")).toInt(), after.toInt());
+        const QStringList size = PdfInfo(pdf, QStringLiteral("Page size")).split(u' ');
+        QVERIFY2(size.size() >= 3 && size[0].toDouble() > size[2].toDouble(), qPrintable(size.join(u' ')));
     }
 
     void fontButtonTakesTheChosenFontInTenths() {
