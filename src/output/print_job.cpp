@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSetupDialog>
@@ -34,6 +35,11 @@ const QString kDeviceKey = QStringLiteral("Device");
 constexpr qint64 kTurnMs = 50;
 
 const PrinterCatalog *InstalledCatalog = nullptr;
+// What Printer Setup chose for each device, kept for the rest of the run.
+QHash<QString, QPageLayout> &RunLayouts() {
+    static QHash<QString, QPageLayout> layouts;
+    return layouts;
+}
 PdfFileChooser InstalledChooser;
 
 QList<PrinterEntry> SystemPrinters() {
@@ -73,6 +79,10 @@ void SetPrinterCatalog(const PrinterCatalog *catalog) {
 
 void SetPdfFileChooser(PdfFileChooser chooser) {
     InstalledChooser = std::move(chooser);
+}
+
+void ForgetPrinterSetups() {
+    RunLayouts().clear();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -247,8 +257,9 @@ std::unique_ptr<QPrinter> TPrintJob::MakePrinter() const {
     p->setResolution(kResolution);
     p->setDocName(Title.isEmpty() ? QStringLiteral("Ravlen") : Title);
     p->setCreator(QStringLiteral("Ravlen"));
-    if (Layout)
-        p->setPageLayout(*Layout);
+    const auto kept = RunLayouts().constFind(Device);
+    if (kept != RunLayouts().constEnd())
+        p->setPageLayout(*kept);
     return p;
 }
 
@@ -303,7 +314,6 @@ bool TPrintJob::PrintDialog(const QString &title, int &first, int &last, bool se
 
     connect(printers, &QComboBox::currentIndexChanged, dlg.get(), [&] {
         Device = printers->currentData().toString();
-        Layout.reset();
         recompute();
     });
     if (auto *b = FindControl<QAbstractButton>(dlg.get(), 102))
@@ -311,7 +321,7 @@ bool TPrintJob::PrintDialog(const QString &title, int &first, int &last, bool se
             const std::unique_ptr<QPrinter> printer = MakePrinter();
             QPageSetupDialog setup(printer.get(), dlg.get());
             if (setup.exec() == QDialog::Accepted)
-                Layout = printer->pageLayout();
+                RunLayouts().insert(Device, printer->pageLayout());
             recompute();
         });
     if (auto *b = FindControl<QAbstractButton>(dlg.get(), 101))

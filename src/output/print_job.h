@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
-#include <QPageLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QString>
@@ -33,6 +32,9 @@ void SetPrinterCatalog(const PrinterCatalog *catalog);
 // its own. startDir is where the dialog opens.
 using PdfFileChooser = std::function<QString(QWidget *owner, const QString &startDir)>;
 void SetPdfFileChooser(PdfFileChooser chooser);
+
+// Drops what Printer Setup chose during the run, as a new run starts without it.
+void ForgetPrinterSetups();
 
 // Owns the printer, the print font, the place on the page, page ejects, the cancel box and the
 // printer's error boxes.
@@ -150,7 +152,6 @@ private:
     QString Title;
     PageSetup Pages;
     QString Device;
-    std::optional<QPageLayout> Layout;
     int Page = 0;
     QString PresetPdf;
     QString PdfStartDir;

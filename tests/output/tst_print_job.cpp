@@ -175,6 +175,7 @@ public:
         });
     }
     ~PrintEnv() {
+        ForgetPrinterSetups();
         SetPdfFileChooser({});
         SetPrinterCatalog(nullptr);
     }
@@ -843,6 +844,11 @@ private Q_SLOTS:
             job.EndPrint();
         }
         QCOMPARE(setups, 1);
+        // The next job of the run starts on the turned page.
+        {
+            TPrintJob next(&frame, QStringLiteral("N/A"), p.Ini());
+            QCOMPARE(QString::number(next.Capacity(600).PageCount), after);
+        }
         // Fewer lines fit on a turned page, so the same lines need more pages.
         QVERIFY2(after.toInt() > before.toInt(), qPrintable(before + " -> " + after));
         QCOMPARE(PdfInfo(pdf, QStringLiteral("Pages")).toInt(), after.toInt());
