@@ -104,7 +104,7 @@ struct PacketSession::Impl {
     QString Work(const QString &name) const { return PathNoCase(App.Run.WorkPath, name); }
     QString Found(const QString &name) const { return FindFileNoCase(App.Run.WorkPath, name); }
     QString ReplyPacketPath(const QString &id) const {
-        return PathNoCase(App.Run.RepDir, id + QStringLiteral(".REP"));
+        return App.Run.RepDir + QLatin1Char('/') + id + QStringLiteral(".REP");
     }
     QString ReplyPacketPath() const { return ReplyPacketPath(App.Run.BbsId); }
 
@@ -255,7 +255,9 @@ struct PacketSession::Impl {
             App.Run.WorkPath + QLatin1Char('/') + id + QStringLiteral(".MSG"), ArchiverMode::Pack);
         if (!result.ok)
             TellPackingFailed(archive, result);
-        else if (IsOpenId(id))
+        else
+            RemoveOtherCaseNames(App.Run.RepDir, id + QStringLiteral(".REP"));
+        if (result.ok && IsOpenId(id))
             ReplyPacketIsOurs = true;
         return result.ok;
     }
