@@ -81,7 +81,10 @@ bool CutTornTail(QFile &file, QString &report) {
     qint64 end = (kFirstMessageBlock - 1) * kBlockSize;
     if (!scan.Messages.isEmpty()) {
         const ScannedMessage &last = scan.Messages.last();
-        end = (last.Block - 1 + last.Blocks) * kBlockSize;
+        // A header whose Active byte is neither value was being written when the store stopped.
+        const bool committed =
+            last.Header.Active == QwkHeader::kActive || last.Header.Active == QwkHeader::kDeleted;
+        end = (last.Block - 1 + (committed ? last.Blocks : 0)) * kBlockSize;
     }
     const qint64 size = file.size();
     if (size > end) {
@@ -185,8 +188,8 @@ ReplyFileResult OpenReplyFile(AppState &state, PacketState &packet) {
             return result;
         }
         if (!CutTornTail(*file, result.Repaired)) {
-            result.Error = QStringLiteral("The reply file %1 cannot be repaired: %2")
-                               .arg(tmpPath, file->errorString());
+            result.Error =
+                QStringLiteral("The reply file %1 cannot be repaired: %2").arg(tmpPath, file->errorString());
             return result;
         }
     } else {

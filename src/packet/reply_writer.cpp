@@ -86,13 +86,14 @@ bool AppendReplyIndex(AppState &state, qint64 headerOffset, StoreFileLayer *laye
     const QString path = PathNoCase(state.Run.WorkPath, kReplyNdxName);
     QFile index(path);
     // The first reply of the packet starts the index afresh.
-    const QIODevice::OpenMode mode = state.Run.ReplyCount == 0 ? QIODevice::ReadWrite | QIODevice::Truncate
-                                                               : QIODevice::ReadWrite;
+    const QIODevice::OpenMode mode =
+        state.Run.ReplyCount == 0 ? QIODevice::ReadWrite | QIODevice::Truncate : QIODevice::ReadWrite;
     NdxRecord record;
     record.Block = qint32(headerOffset / kBlockSize + 1);
     if (!index.open(mode) || !io.WriteAt(index, index.size(), record.ToBytes()) || !io.Sync(index)) {
         if (error)
-            *error = QStringLiteral("The reply index %1 cannot be written: %2").arg(path, index.errorString());
+            *error =
+                QStringLiteral("The reply index %1 cannot be written: %2").arg(path, index.errorString());
         return false;
     }
     return true;
@@ -146,7 +147,14 @@ StoreResult WriteStoredMessage(AppState &state, PacketState &packet, QList<Store
             !io.WriteAt(replies, headerOffset + kBlockSize, text) || !io.Sync(replies))
             return fail(replies.fileName(), replyError());
         part.Header.SetBlocks(1 + text.size() / kBlockSize);
-        if (!io.WriteAt(replies, headerOffset, part.Header.ToBytes()) || !io.Sync(replies))
+        QByteArray header = part.Header.ToBytes();
+        const char active = header[QwkHeader::kActiveOffset];
+        // The header goes in without its Active byte; that one byte, written last, makes it a
+        // message, so a header cut short is never taken for one.
+        header[QwkHeader::kActiveOffset] = ' ';
+        if (!io.WriteAt(replies, headerOffset, header) || !io.Sync(replies) ||
+            !io.WriteAt(replies, headerOffset + QwkHeader::kActiveOffset, QByteArrayView(&active, 1)) ||
+            !io.Sync(replies))
             return fail(replies.fileName(), replyError());
         QString error;
         if (!AppendReplyIndex(state, headerOffset, &io, &error))

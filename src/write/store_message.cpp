@@ -141,8 +141,8 @@ AttachmentCopy CopyAttachment(const AppState &state, const StoreRequest &request
     }
     copy.Path = work + QLatin1Char('/') + copy.StoredName;
     if (!QFile::copy(source.filePath(), copy.Path)) {
-        copy.Error = QStringLiteral("The attached file %1 cannot be copied into %2.")
-                         .arg(source.filePath(), work);
+        copy.Error =
+            QStringLiteral("The attached file %1 cannot be copied into %2.").arg(source.filePath(), work);
         QFile::remove(copy.Path);
         copy.Path.clear();
     }
@@ -302,8 +302,8 @@ StoreMessageResult StoreMessage(AppState &state, PacketState &packet, const Stor
 
     const bool split = cfg.SplitLongMessages;
     const QByteArray to = draft.To;
-    const bool internet = (to.size() > kHeaderTextSize || to.contains('@')) && !request.EditingStored &&
-                          cfg.AutoInternet;
+    const bool internet =
+        (to.size() > kHeaderTextSize || to.contains('@')) && !request.EditingStored && cfg.AutoInternet;
     const bool routing = draft.NetLinkOn && !request.EditingStored && !draft.NetLink.isEmpty();
     StoredLineReader reader(lines, n, cfg.DoTextConversions);
     QList<StoredPart> parts;
@@ -328,7 +328,8 @@ StoreMessageResult StoreMessage(AppState &state, PacketState &packet, const Stor
         }
         if (first && cfg.IncludeCCList && !request.CcList.isEmpty()) {
             for (qsizetype i = 0; i < request.CcList.size(); ++i) {
-                text += Line((i == 0 ? kCcFirst : kCcNext) + UnicodeToOem(CarbonCopyLineText(request.CcList[i])));
+                text +=
+                    Line((i == 0 ? kCcFirst : kCcNext) + UnicodeToOem(CarbonCopyLineText(request.CcList[i])));
                 partLines += 1;
             }
             text += kLineEnd;
