@@ -1,7 +1,9 @@
 // qwkdump [--json] PACKET: prints what a QWK packet holds, read through the reader's own packet
 // code in private temporary directories, so nothing is ever written beside the packet.
 #include "app/settings.h"
+#include "packet/archiver.h"
 #include "packet/conf_table.h"
+#include "packet/messages_dat.h"
 #include "packet/ndx_record.h"
 #include "packet/packet_session.h"
 #include "packet/packet_ui.h"
@@ -10,8 +12,6 @@
 #include "platform/file_lookup.h"
 #include "platform/prompt.h"
 #include "read/message_access.h"
-#include "packet/archiver.h"
-#include "packet/messages_dat.h"
 #include "tools/tool_packet.h"
 
 #include <QCoreApplication>
@@ -249,7 +249,8 @@ bool PrintReplies(const AppState &app, const QString &repArg, const QTemporaryDi
         const std::optional<qint64> reference = ReadNumberField(h.RefNumber);
         out.Write("reply", {{QStringLiteral("conference"), MessageNumber(h)},
                             {QStringLiteral("number"), int(h.LogicalNumber)},
-                            {QStringLiteral("reference"), reference ? QVariant(*reference) : QVariant(Field(h.RefNumber))},
+                            {QStringLiteral("reference"),
+                             reference ? QVariant(*reference) : QVariant(Field(h.RefNumber))},
                             {QStringLiteral("to"), Field(h.To)},
                             {QStringLiteral("from"), Field(h.From)},
                             {QStringLiteral("subject"), Field(h.Subject)},

@@ -115,7 +115,8 @@ int Reply(const Options &options, const QStringList &lines) {
     SetUpPrivateApp(app, temp);
     // An existing reply packet is taken up the way opening a packet imports it, and packed again.
     app.Cfg.ImportRep = true;
-    app.Run.RepDir = QFileInfo(options.RepDir.isEmpty() ? QDir::currentPath() : options.RepDir).absoluteFilePath();
+    app.Run.RepDir =
+        QFileInfo(options.RepDir.isEmpty() ? QDir::currentPath() : options.RepDir).absoluteFilePath();
     if (!QFileInfo(app.Run.RepDir).isDir()) {
         Err(QStringLiteral("%1: no such directory").arg(app.Run.RepDir));
         return kExitFailed;
@@ -153,7 +154,9 @@ int Reply(const Options &options, const QStringList &lines) {
             if (conf.Number == options.Conference && conf.Number < kPersonalConference)
                 confIndex = conf.Index;
         if (confIndex < 0) {
-            Err(QStringLiteral("%1: the packet has no conference %2").arg(options.Packet).arg(options.Conference));
+            Err(QStringLiteral("%1: the packet has no conference %2")
+                    .arg(options.Packet)
+                    .arg(options.Conference));
             status = kExitFailed;
         } else {
             StoreRequest request;
@@ -169,8 +172,9 @@ int Reply(const Options &options, const QStringList &lines) {
             draft.NoTagline = 1;
             const StoreMessageResult stored = StoreMessage(app, packet, request, StoreLineList(lines));
             if (!stored.Ok) {
-                Err(QStringLiteral("%1: %2").arg(options.Packet, QString(stored.Error).replace(
-                                                                     QStringLiteral("\r\n\r\n"), QStringLiteral(" "))));
+                Err(QStringLiteral("%1: %2").arg(
+                    options.Packet,
+                    QString(stored.Error).replace(QStringLiteral("\r\n\r\n"), QStringLiteral(" "))));
                 status = kExitFailed;
             }
         }

@@ -9,8 +9,8 @@
 PromptAnswer QuietPrompter::Ask(const QString &caption, const QString &text, PromptIcon icon,
                                 PromptButtons buttons) {
     Q_UNUSED(icon);
-    const QString oneLine = text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)
-                                .join(QLatin1Char(' '));
+    const QString oneLine =
+        text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts).join(QLatin1Char(' '));
     Boxes.push_back(caption + QStringLiteral(": ") + oneLine);
     return EscapeAnswer(buttons);
 }
