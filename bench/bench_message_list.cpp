@@ -7,6 +7,7 @@
 #include "read/message_access.h"
 #include "read/message_list.h"
 #include "read/read_marks.h"
+#include "read/skip_lists.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -152,6 +153,40 @@ int main(int argc, char **argv) {
                          qlonglong(listed));
             return 1;
         }
+    }
+
+    // Three skip lists of 1,000 entries that name almost nothing in the packet, and the user's own
+    // messages hidden, against the same build with no test at all. The lists are loaded, and their
+    // matchers made, when the reader enters the conference; the test is made per build.
+    SkipLists lists;
+    {
+        QRandomGenerator rng(1994);
+        auto word = [&rng] {
+            QByteArray w;
+            for (int n = 4 + rng.bounded(9); n > 0; --n)
+                w.append(char('A' + rng.bounded(26)));
+            return w;
+        };
+        QList<QByteArray> entries[3];
+        for (QList<QByteArray> &list : entries)
+            for (int i = 0; i < 1000; ++i)
+                list << word();
+        entries[1][500] = "GUS IRWIN";
+        lists.Set(entries[0], entries[1], entries[2]);
+    }
+    const ReadMarks noMarks;
+    qsizetype skipListed = 0;
+    Line(
+        "skip-lists", runs, [&] { BuildMessageList(source, table, 0, kSortByNumber, noMarks); },
+        [&] {
+            const SkipTest skip = MakeSkipTest(lists, {false, true, "JOHN SMITH"});
+            skipListed = BuildMessageList(source, table, 0, kSortByNumber, noMarks, skip).List.Count();
+        },
+        1.5);
+    if (skipListed <= messages / 2 || skipListed >= messages) {
+        std::fprintf(stderr, "bench_message_list: the skip lists left %lld messages\n",
+                     qlonglong(skipListed));
+        return 1;
     }
 
     // Read marks for every message, saved as the program saves them, then loaded and applied.

@@ -1,7 +1,8 @@
 // Writes a large generated packet for the benchmarks as an unpacked directory (bench/run zips it).
-//   bench_gen_packet DIR MESSAGES [CONFERENCES] [--no-ndx] [--extra N]
+//   bench_gen_packet DIR MESSAGES [CONFERENCES] [--no-ndx] [--extra N] [--plant WORD]
 // --extra N adds N small files of their own names beside the packet's, as a packet with many
-// bulletins or attachments would have.
+// bulletins or attachments would have. --plant WORD puts WORD into one line of the body of every
+// hundredth message and prints how many bodies got it.
 #include "packet/packet_writer.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,8 @@ const char *const kWords[] = {"the",  "modem", "board", "sysop", "reply", "mail"
                               "file", "night", "call",  "node",  "echo",  "local", "upload", "baud",
                               "line", "chat",  "menu",  "quote", "user",  "net",   "zone",   "point"};
 constexpr int kWordCount = int(sizeof(kWords) / sizeof(kWords[0]));
+// One body in this many gets the planted word.
+constexpr int kPlantEvery = 100;
 
 QByteArray Words(QRandomGenerator &rng, int count) {
     QByteArray out;
@@ -54,14 +57,22 @@ int main(int argc, char **argv) {
         extra = args[extraAt + 1].toInt();
         args.remove(extraAt, 2);
     }
+    QByteArray plant;
+    const qsizetype plantAt = args.indexOf(QStringLiteral("--plant"));
+    if (plantAt >= 0 && plantAt + 1 < args.size()) {
+        plant = args[plantAt + 1].toLatin1();
+        args.remove(plantAt, 2);
+    }
     if (args.size() < 2 || extra < 0) {
-        std::fprintf(stderr, "usage: bench_gen_packet DIR MESSAGES [CONFERENCES] [--no-ndx] [--extra N]\n");
+        std::fprintf(stderr, "usage: bench_gen_packet DIR MESSAGES [CONFERENCES] [--no-ndx] [--extra N] "
+                             "[--plant WORD]\n");
         return 2;
     }
     const QString dir = args[0];
     const int messages = args[1].toInt();
     const int conferences = args.size() > 2 ? args[2].toInt() : 200;
     QRandomGenerator rng(4242);
+    int planted = 0;
 
     PacketContent content;
     ControlInfo &c = content.Control;
@@ -93,6 +104,12 @@ int main(int argc, char **argv) {
         m.Time = QString::asprintf("%02d:%02d", rng.bounded(24), rng.bounded(60)).toLatin1();
         m.RefNumber = i > 10 && rng.bounded(2) ? i - rng.bounded(10) : 0;
         m.Text = Body(rng);
+        // The generator's own words never hold the planted one, so the bodies that get it are all.
+        if (!plant.isEmpty() && i % kPlantEvery == kPlantEvery / 3) {
+            const qsizetype lineEnd = m.Text.indexOf('\n');
+            m.Text.insert(lineEnd, " " + plant + " here");
+            ++planted;
+        }
         content.Messages.append(m);
     }
     PacketLayout layout;
@@ -109,5 +126,7 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
+    if (!plant.isEmpty())
+        std::printf("%d\n", planted);
     return 0;
 }

@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const QByteArray shown = ConfTableName(info.Conferences[i].Name, true);
         Check(!shown.isEmpty() && shown.size() <= ConfEntry::kMaxNameLength);
     }
-    for (const QByteArray &name : info.TextFiles)
-        Check(name.isEmpty() || IsBareFileName(name));
+    // Only the welcome, news and goodbye entries are ever opened as files.
+    for (int i = 0; i < ControlInfo::kFirstExtraEntry && i < info.TextFiles.size(); ++i)
+        Check(info.TextFiles[i].isEmpty() || IsBareFileName(info.TextFiles[i]));
     if (!r.ok())
         return 0;
     Check(info.TextFiles.size() == ControlInfo::kTextFileEntries);

@@ -45,6 +45,11 @@ public:
         return ::AutoRenamePacket(Frame.State().ProgramDir, packetPath);
     }
     void OpenConferenceList() override { Frame.RunCommand(cm_ConferenceList); }
+    // After the windows the open has queued (a reader's quick list), so the welcome comes up on top.
+    void ShowWelcome() override {
+        QMetaObject::invokeMethod(
+            &Frame, [frame = &Frame] { frame->RunCommand(cm_ShowWelcome); }, Qt::QueuedConnection);
+    }
     // A conference the open packet's table does not hold gets no reader.
     void OpenReader(int confIndex, qint32 position, const QStringList &highlight = {}) override {
         PacketState *packet = Frame.OpenPacket();

@@ -12,6 +12,7 @@
 #include "packet/conf_table.h"
 #include "packet/packet_options_dialog.h"
 #include "packet/packet_session.h"
+#include "read/ansi_window.h"
 #include "platform/help.h"
 #include "platform/log_font_qfont.h"
 #include "platform/private_message.h"
@@ -350,11 +351,27 @@ void TMainFrame::RunCommand(int id) {
     case cm_PacketOptions:
         RunPacketOptions(this, App);
         return;
+    case cm_SearchMessages:
+        CmSearchMessages();
+        return;
     case cm_ConferenceList:
         if (SessionPtr)
             ShowConferenceList(*this);
         return;
     case 107:
+        return;
+    case cm_ShowNewFiles:
+    case cm_ShowBulletins:
+    case cm_ShowNews:
+    case cm_ShowSessionLog:
+    case cm_ShowWelcome:
+    case cm_ShowGoodbye:
+    case cm_BbsInfo:
+        RunTextFileCommand(*this, id);
+        return;
+    case cm_EnterMessage:
+        if (PacketIsOpen() && EnterMessage)
+            EnterMessage(*this);
         return;
     case cm_ToggleInsert:
         App.Run.InsertMode = App.Run.InsertMode ? 0 : 1;

@@ -179,8 +179,9 @@ void ReadTextFiles(const Lines &lines, int first, ControlDatResult &result) {
     QList<QByteArray> &files = result.info.TextFiles;
     for (int i = 0; i < ControlInfo::kFirstExtraEntry; ++i)
         files.append(TextFileName(lines, first + i, result));
+    // The further entries are free text for the BBS information ("http://...", "10:00-22:00"), never opened.
     for (int i = 0; i < kExtraFiles; ++i)
-        files.append(TextFileName(lines, first + kLinesBeforeExtraFiles + i, result));
+        files.append(lines.at(first + kLinesBeforeExtraFiles + i));
 }
 
 void AppendLine(QByteArray &out, QByteArrayView line) {

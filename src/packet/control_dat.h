@@ -44,8 +44,8 @@ struct ControlInfo {
     // What line 11 claimed, when it was a number.
     qint64 ClaimedLastConf = -1;
     QList<ConfEntry> Conferences;
-    // Welcome, news and goodbye file names, then up to 25 further files; a name that is not a
-    // bare file name is left empty.
+    // Welcome, news and goodbye file names (a name that is not a bare file name is left empty),
+    // then the 25 further lines as read.
     QList<QByteArray> TextFiles;
 };
 

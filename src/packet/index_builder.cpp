@@ -4,6 +4,7 @@
 #include "packet/ndx_record.h"
 #include "packet/qwk_header.h"
 #include "packet/reply_file.h"
+#include "packet/sequential_blocks.h"
 #include "packet/text_lines.h"
 #include "platform/file_lookup.h"
 
@@ -16,38 +17,8 @@
 
 namespace {
 
-// Header blocks are served from large pieces read in file order: a walk over the file costs about
-// one sequential read of it and no call per message, and the piece stays in the processor's cache
-// while its headers are looked at.
-constexpr qint64 kPieceBytes = 256 * 1024;
 // Index files are read in pieces of whole records.
 constexpr qint64 kRecordPiece = NdxRecord::kSize * 8192;
-
-class SequentialBlocks {
-public:
-    explicit SequentialBlocks(QFile &file) : File(file), Piece(kPieceBytes, Qt::Uninitialized) {}
-
-    // The 128 bytes of block (from 1), valid until the next call; nullptr when it cannot be read.
-    const char *Block(qint64 block) {
-        if (block >= First && block < First + Count)
-            return Piece.constData() + (block - First) * kBlockSize;
-        const qint64 offset = (block - 1) * kBlockSize;
-        if (File.pos() != offset && !File.seek(offset))
-            return nullptr;
-        const qint64 got = File.read(Piece.data(), kPieceBytes);
-        if (got < kBlockSize)
-            return nullptr;
-        First = block;
-        Count = got / kBlockSize;
-        return Piece.constData();
-    }
-
-private:
-    QFile &File;
-    QByteArray Piece;
-    qint64 First = 0;
-    qint64 Count = 0;
-};
 
 bool HasText(const char *block, int offset, int size) {
     for (const char *p = block + offset, *end = p + size; p < end; ++p)

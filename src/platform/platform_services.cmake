@@ -10,4 +10,5 @@ list(APPEND RAVLEN_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sound_effect_player.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/start_program.cpp
 )

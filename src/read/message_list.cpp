@@ -463,7 +463,7 @@ BuiltMessageList BuildMessageList(const MessageSource &source, const ConfTable &
         const std::optional<qint32> count = Decimal(Field(header, H::kBlocksOffset, H::kBlocksSize));
         if (!count || *count < 1 || (!replies && !HasIndexedHeaderShape(header)))
             continue;
-        if (skip && skip(H::FromBytes(QByteArrayView(header, kBlockSize))))
+        if (skip && skip(QByteArrayView(header, kBlockSize)))
             continue;
         MessageEntry entry;
         entry.Number = Decimal(Field(header, H::kNumberOffset, H::kNumberSize)).value_or(0);

@@ -83,9 +83,9 @@ bool IsEntryRead(const ReadMarks &marks, const MessageEntry &entry);
 // Marks the entry read unless it is a reply; returns whether it was already read.
 bool MarkEntryRead(ReadMarks &marks, const MessageEntry &entry);
 
-// Whether a message is left out of the list (skip lists, hidden own messages). Leave it empty when
-// nothing can be skipped: the headers are then not unpacked one by one.
-using SkipTest = std::function<bool(const QwkHeader &)>;
+// Whether a message is left out of the list (skip lists, hidden own messages), from the 128 bytes
+// of its header block as the file holds them. Leave it empty when nothing can be skipped.
+using SkipTest = std::function<bool(QByteArrayView header)>;
 
 struct BuiltMessageList {
     MessageList List;

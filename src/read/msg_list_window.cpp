@@ -197,6 +197,21 @@ void TMsgListWindow::ShowInReader(int row, int how) {
     SendPrivateMessage(Reader, pm_ShowBlock, how, List->At(row).Block);
 }
 
+void TMsgListWindow::ReplyToSelected() {
+    if (!Reader)
+        return;
+    ShowInReader(LineList->SelectedRow(), kShowAndFocus);
+    // The reader answers once it shows the message and has the focus.
+    QPointer<TMdiChild> reader = Reader;
+    QMetaObject::invokeMethod(
+        reader,
+        [reader] {
+            if (reader)
+                reader->HandleCommand(cm_Reply);
+        },
+        Qt::QueuedConnection);
+}
+
 void TMsgListWindow::UpdateRow(int row) {
     const QModelIndex index = LineList->Model()->index(row);
     if (index.isValid())
@@ -433,6 +448,9 @@ bool TMsgListWindow::HandleCommand(int id) {
         return true;
     case cm_OpenListMessage:
         OpenLine(LineList->SelectedRow());
+        return true;
+    case cm_Reply:
+        ReplyToSelected();
         return true;
     case cm_ForwardMessage:
     case cm_SkipToNextThread:

@@ -86,6 +86,7 @@ private:
     void SelectAndShow(int row);
     void ShowInReader(int row, int how);
     void OpenLine(int row);
+    void ReplyToSelected();
     void Activated();
     void ChangeConference(bool next);
     void MoveNext();

@@ -11,6 +11,7 @@
 #include "platform/log_font_qfont.h"
 #include "platform/private_message.h"
 #include "platform/prompt.h"
+#include "read/ansi_window.h"
 #include "read/color_read_wnd.h"
 #include "read/message_access.h"
 #include "read/message_list.h"
@@ -18,10 +19,12 @@
 #include "read/owner_draw_list.h"
 #include "read/read_marks.h"
 #include "read/reader_core.h"
+#include "read/reading_order.h"
 #include "res/command_ids.h"
 #include "res/message_ids.h"
 #include "res/resources.h"
 #include "write/editor_control.h"
+#include "write/write_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -209,21 +212,11 @@ void TReadWindow::resizeEvent(QResizeEvent *event) {
 }
 
 void TReadWindow::Open(qint32 requested) {
-    const AppState &app = App();
-    BuiltMessageList built = BuildMessageList(MessageSource::Of(Packet, app.Run.WorkPath), Packet.Table, Conf,
-                                              app.Cfg.SortOrder, Frame.Marks());
-    Messages = std::make_shared<MessageList>(std::move(built.List));
-    const qint32 count = qint32(Messages->Count());
-    if (count == 0) {
-        Tell(QStringLiteral("Status"), QStringLiteral("All messages in this conference have been skipped"),
-             PromptIcon::Information);
-        Empty = true;
-        CloseLater();
+    CreateReadingOrder();
+    OpenInReadingOrder(requested);
+    if (Empty)
         return;
-    }
-    Pos = requested > 1 && requested <= count ? requested : 1;
-    Display();
-    PlayEventSound(app, snd_OpenReadWindow, Packet.OpeningReader);
+    PlayEventSound(App(), snd_OpenReadWindow, Packet.OpeningReader);
 }
 
 void TReadWindow::CloseLater() {
@@ -304,7 +297,7 @@ void TReadWindow::Display() {
     TakeMessageAttachment();
     QApplication::restoreOverrideCursor();
     if (app.Cfg.AutoANSI && Upper(FirstBlockStart.left(9)).trimmed() == "[ANSIART]")
-        Frame.RunCommand(cm_ViewAsAnsi);
+        ShowAsAnsi(true);
     PublishCurrentMessage(entry);
     if (app.Cfg.UseSound && Upper(app.Cfg.UserName.trimmed().toLatin1()) == Upper(TrimField(Head.To)))
         PlayEventSound(app, snd_PersonalMessage, Packet.OpeningReader);
@@ -512,6 +505,35 @@ void TReadWindow::ShowColour() {
         Colour->setFocus();
 }
 
+QByteArray TReadWindow::AnsiText() const {
+    const AppState &app = App();
+    // Converted for display, the text has lost its box characters: the message's own bytes go instead.
+    if (!app.Cfg.DoTextConversions)
+        return Colour->GetAllText();
+    QByteArray text;
+    for (const QByteArray &line :
+         ReadMessageLines(MessageSource::Of(Packet, app.Run.WorkPath), Block, Replies, false))
+        text += line + "\r\n";
+    return text;
+}
+
+void TReadWindow::ShowAsAnsi(bool later) {
+    if (!later) {
+        ShowMessageAsAnsi(Frame, this, AnsiText());
+        return;
+    }
+    // This reader's own message, once the reader is in place, so the viewer comes up over it; run
+    // through the frame, the command would reach whichever window was active before.
+    QPointer<TReadWindow> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, text = AnsiText()] {
+            if (self)
+                ShowMessageAsAnsi(self->Frame, self, text);
+        },
+        Qt::QueuedConnection);
+}
+
 void TReadWindow::MoveTo(qint32 position) {
     if (Empty || Messages->IsEmpty())
         return;
@@ -670,6 +692,8 @@ void TReadWindow::FontsChanged() {
 bool TReadWindow::HandleCommand(int id) {
     if (Empty)
         return false;
+    if (HandleReadingOrderCommand(id))
+        return true;
     switch (id) {
     case cm_MessageIndex:
         OpenMessageIndex();
@@ -730,11 +754,21 @@ bool TReadWindow::HandleCommand(int id) {
     case cm_DeleteReply:
         ToggleReplyDeleted();
         return true;
+    case cm_Reply:
+        ReplyToMessage();
+        return true;
+    case cm_EditReply:
+        if (Replies)
+            EditReply();
+        return true;
     case cm_EditCopy:
         Plain->Copy();
         return true;
     case cm_ContextHelp:
         CurrentHelp().ShowContext(kHelpContext);
+        return true;
+    case cm_ViewAsAnsi:
+        ShowAsAnsi();
         return true;
     default:
         return false;
@@ -784,6 +818,32 @@ void TReadWindow::closeEvent(QCloseEvent *event) {
         event->accept();
     else
         event->ignore();
+}
+
+void TReadWindow::ReplyToMessage() {
+    if (Replies) {
+        EditReply();
+        return;
+    }
+    const AppState &app = App();
+    QuotedMessage message;
+    message.Fields = QuoteFields::FromHeader(Head);
+    message.Lines = ReadMessageLines(MessageSource::Of(Packet, app.Run.WorkPath), Block, false,
+                                     app.Cfg.DoTextConversions);
+    message.AnsiLines = app.Cfg.DoTextConversions;
+    ReaderSelectionInfo selection;
+    if (PlainShown()) {
+        if (const std::optional<EditorRange> range = Plain->SelectedRange()) {
+            selection.Kind = range->StartLine == range->EndLine ? ReaderSelection::WithinOneLine
+                                                                : ReaderSelection::SeveralLines;
+            selection.Text = Plain->textCursor().selectedText();
+        }
+    }
+    StartReply(Frame, message, selection);
+}
+
+void TReadWindow::EditReply() {
+    ::EditStoredReply(Frame, Head, Block, Attachment);
 }
 
 TMsgListWindow *TReadWindow::LinkedList() const {

@@ -18,11 +18,14 @@ class MessageList;
 class QLabel;
 class QMdiSubWindow;
 class QMenu;
+class ReadingEffects;
+class ReadingOrder;
 class TEditorControl;
 class TMsgListWindow;
 class FrameServices;
 struct MessageEntry;
 struct PacketState;
+struct ReadingState;
 
 // The window in which the user reads the messages of one conference, one at a time: a four-row
 // header panel above the message text, drawn by the colour text window or, on demand, by the plain
@@ -120,11 +123,18 @@ private:
     void ShowColour();
     void SyncPlainToColour();
 
+    // The message as ANSI art in a viewer (command 510), at once or once the events queued so far ran.
+    QByteArray AnsiText() const;
+    void ShowAsAnsi(bool later = false);
+
     void MoveTo(qint32 position);
     void Resort(int mode);
     void Rot13();
     void SelectAll();
     void ToggleReplyDeleted();
+    // Replying: a reply editor on the shown message, or on the stored reply it is.
+    void ReplyToMessage();
+    void EditReply();
     void CheckSortMenu();
     QMenu *BuildMenu(const QList<int> &ids);
 
@@ -162,6 +172,17 @@ private:
     TEditorControl *Plain = nullptr;
     int RowPixels = 0;
     int ColumnPixels = 0;
+
+    // The reading order (read_window_order.cpp): where reading starts and how it moves on.
+    class OrderEffects;
+    void CreateReadingOrder();
+    void OpenInReadingOrder(qint32 requested);
+    bool HandleReadingOrderCommand(int id);
+    void PushReadingState();
+    void PullReadingState();
+    std::unique_ptr<ReadingState> Reading;
+    std::unique_ptr<ReadingEffects> Effects;
+    std::unique_ptr<ReadingOrder> Order;
 };
 
 // The frame's reader factory: a reader on the open packet, highlighting the search words; nullptr

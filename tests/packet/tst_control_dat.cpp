@@ -51,6 +51,7 @@ private Q_SLOTS:
     void keepsBbsIdAndTextFilesBare_data();
     void keepsBbsIdAndTextFilesBare();
     void readsAllTextFileEntries();
+    void keepsFurtherEntriesAsRead();
     void roundTripsWrittenForm();
     void writesNewPacketForm();
     void makesConferenceTableNames_data();
@@ -398,6 +399,22 @@ void TestControlDat::readsAllTextFileEntries() {
     QCOMPARE(r.info.TextFiles[3], QByteArray("FILE1"));
     QCOMPARE(r.info.TextFiles[27], QByteArray("FILE25"));
     QVERIFY(!r.info.TextFiles.contains("NOT USED"));
+}
+
+void TestControlDat::keepsFurtherEntriesAsRead() {
+    // Past the goodbye file the lines describe the board; they are shown, never opened.
+    const QByteArray further[] = {"http://example.org", "10:00-22:00", " Sysop \xCD Joe ", "../etc/passwd"};
+    QByteArray data = HeaderLines() + "0\r\n1\r\nGeneral\r\n../WELCOME\r\nNEWS\r\nGOODBYE\r\nNOT USED\r\n";
+    for (const QByteArray &line : further)
+        data += line + "\r\n";
+    const ControlDatResult r = ReadControlDat(data);
+    QVERIFY(r.ok());
+    QCOMPARE(r.info.TextFiles.size(), 28);
+    QCOMPARE(r.info.TextFiles[0], QByteArray());
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(r.info.TextFiles[3 + i], further[i]);
+    QCOMPARE(r.info.TextFiles[7], QByteArray());
+    QCOMPARE(ReadControlDat(FormatControlDat(r.info)).info.TextFiles, r.info.TextFiles);
 }
 
 void TestControlDat::roundTripsWrittenForm() {

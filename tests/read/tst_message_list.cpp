@@ -608,7 +608,9 @@ void TestMessageList::skippedMessagesAreNotCounted() {
     ReadMarks marks;
     marks.MarkRead(1, 40000);
     marks.MarkRead(1, 7);
-    const SkipTest skipZed = [](const QwkHeader &h) { return TrimField(h.From).toUpper() == "ZED"; };
+    const SkipTest skipZed = [](QByteArrayView block) {
+        return TrimField(QwkHeader::FromBytes(block).From).toUpper() == "ZED";
+    };
     const BuiltMessageList built =
         BuildMessageList(packet.Source(), Table({1}), 0, kSortByNumber, marks, skipZed);
     QCOMPARE(Numbers(built.List), (QList<qint32>{1, 7}));

@@ -623,10 +623,11 @@ void TestMsgListWindow::moveCommands_data() {
     const int last = 42;
     QTest::newRow("next") << int(cm_NextMessage) << 0 << 1 << -1;
     QTest::newRow("previous") << int(cm_PreviousMessage) << 2 << 1 << -1;
-    QTest::newRow("next on the last line") << int(cm_NextMessage) << last << last << 1;
+    // Leaving the conference, the list follows the reader to the first line of the next one.
+    QTest::newRow("next on the last line") << int(cm_NextMessage) << last << 0 << 1;
     QTest::newRow("previous on the first line") << int(cm_PreviousMessage) << 0 << 0 << 0;
-    QTest::newRow("next conference") << int(cm_NextConference) << 1 << 1 << 1;
-    QTest::newRow("previous conference") << int(cm_PreviousConference) << 1 << 1 << 0;
+    QTest::newRow("next conference") << int(cm_NextConference) << 1 << 0 << 1;
+    QTest::newRow("previous conference") << int(cm_PreviousConference) << 1 << 0 << 0;
     QTest::newRow("page down") << int(cm_ListDown) << 0 << -2 << -1;
     QTest::newRow("page down on the last page") << int(cm_ListDown) << last << last << -1;
 }
@@ -657,8 +658,11 @@ void TestMsgListWindow::moveCommands() {
     QCOMPARE(list->SelectedRows(), QList<int>{row});
     QCOMPARE(reader->Position(), row + 1);
     QCOMPARE(toReader.Of(pm_ChangeConference), conference < 0 ? 0 : 1);
-    if (conference >= 0)
+    if (conference >= 0) {
         QCOMPARE(toReader.Params.last(), qintptr(conference));
+        QVERIFY(reader->ConfIndex() != e.IndexOf(kGeneral));
+        QCOMPARE(list->ConfIndex(), reader->ConfIndex());
+    }
     // A move within the list shows its line once, even when it stays where it was.
     QCOMPARE(toReader.Of(pm_ShowBlock), conference >= 0 ? 0 : 1);
 }
@@ -980,7 +984,10 @@ void TestMsgListWindow::activationInstallsTheListContext() {
     e.Env.App.Run.CurConf = 0;
     QVERIFY(list->HandleCommand(cm_NextConference));
     QCOMPARE(e.MessagesNumbered(pm_ListContext).size(), 1);
-    QCOMPARE(e.Env.App.Run.CurConf, e.IndexOf(kOther));
+    // The reader went on to the next conference with messages, and the list with it.
+    QVERIFY(reader->ConfIndex() != e.IndexOf(kOther));
+    QCOMPARE(list->ConfIndex(), reader->ConfIndex());
+    QCOMPARE(e.Env.App.Run.CurConf, reader->ConfIndex());
 }
 
 void TestMsgListWindow::readSelectedLiveOnlyInTheListContext() {

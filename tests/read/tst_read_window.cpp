@@ -12,6 +12,7 @@
 #include "platform/log_font_qfont.h"
 #include "platform/private_message.h"
 #include "platform/wave_player.h"
+#include "read/ansi_window.h"
 #include "read/color_read_wnd.h"
 #include "read/message_list.h"
 #include "read/read_marks.h"
@@ -73,6 +74,8 @@ public:
         Env.App.Cfg.AllMaximized = false;
         Env.App.Cfg.RawQuote = false;
         Env.App.Cfg.DoTextConversions = false;
+        // The reader alone: no quick message list opens with it.
+        Env.App.Cfg.ListMsgsOnOpen = false;
     }
 
     bool Open(PacketFixture &fixture) {
@@ -947,7 +950,7 @@ void TestReadWindow::contextMenusUseTheFrameActions() {
     QCOMPARE(actions.first(), r.Frame->Action(cm_NextMessage));
     QCOMPARE(actions.at(2), r.Frame->Action(cm_FirstMessage));
     // Commands not built yet show greyed; built ones are live.
-    QVERIFY(!r.Frame->Action(cm_Reply)->isEnabled());
+    QVERIFY(!r.Frame->Action(cm_ForwardMessage)->isEnabled());
     QVERIFY(r.Frame->Action(cm_FirstMessage)->isEnabled());
 }
 
@@ -1108,8 +1111,20 @@ void TestReadWindow::autoAnsiRunsTheAnsiView() {
     f.SetUser("TEST USER").AddConference(kGeneral, "General");
     f.AddMessage({.Conference = kGeneral, .To = "ALL", .From = "AMY", .Subject = "Art", .Text = text});
     QVERIFY(r.Open(f));
-    r.ReaderOf(kGeneral);
-    QCOMPARE(r.Frame->Commands.contains(cm_ViewAsAnsi), runs);
+    TReadWindow *reader = r.ReaderOf(kGeneral);
+    QVERIFY(reader);
+    // The marked message comes up in a viewer of its own, tied to this reader, once the reader is in place.
+    DeliverPendingEvents();
+    QList<TAnsiWindow *> viewers;
+    for (TMdiChild *child : r.Frame->Children())
+        if (auto *viewer = qobject_cast<TAnsiWindow *>(child))
+            viewers << viewer;
+    QCOMPARE(viewers.size(), runs ? 1 : 0);
+    if (runs) {
+        QCOMPARE(viewers[0]->Kind(), AnsiKind::Message);
+        QCOMPARE(viewers[0]->Reader(), reader);
+        QCOMPARE(viewers[0]->Screen().RowText(2), QByteArray("art"));
+    }
 }
 
 // A real frame on a fixture packet holding a personal message, with readers from the reader factory.

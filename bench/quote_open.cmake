@@ -1,0 +1,2 @@
+add_executable(bench_quote_open EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/bench_quote_open.cpp)
+target_link_libraries(bench_quote_open PRIVATE ravlen_ui)
