@@ -43,9 +43,12 @@ void TMainFrame::CmClosePacket(bool closeAll) {
         return;
     App.Run.CloseConfList = true;
     EnableCommand(cm_OpenPacket, false);
-    SessionPtr->ClosePacket();
+    const bool closed = SessionPtr->ClosePacket();
     EnableCommand(cm_OpenPacket, true);
     Flags = SessionPtr->Flags();
+    // A window that kept its reply keeps the packet open.
+    if (!closed)
+        return;
     SetCommandContext(CommandContext::Frame);
     if (closeAll)
         Mdi->closeAllSubWindows();

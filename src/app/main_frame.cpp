@@ -297,6 +297,8 @@ void TMainFrame::SetCommandContext(CommandContext context) {
     ApplyAccelerators(ContextDef(context).Table);
     for (const auto &[id, on] : ContextCommandStates(context, Flags))
         EnableCommand(id, on);
+    // 682 is also the reader's export and print, which is not built yet: only the editor's store runs.
+    EnableCommand(cm_SaveNoSignature, context == CommandContext::Editor);
 }
 
 TMdiChild *TMainFrame::ActiveChild() const {

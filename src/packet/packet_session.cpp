@@ -812,8 +812,10 @@ bool PacketSession::OpenPacket() {
             return false;
         run.CloseConfList = true;
         d->Ui.EnableCommand(cm_OpenPacket, false);
-        ClosePacket();
+        const bool closed = ClosePacket();
         d->Ui.EnableCommand(cm_OpenPacket, true);
+        if (!closed)
+            return false;
         // A close that had to keep its packet (the user was told why) leaves no room for another.
         if (KeptPacketWaiting())
             return false;
@@ -873,17 +875,27 @@ bool PacketSession::OpenStartupPacket(const QString &packetFile) {
     return true;
 }
 
-void PacketSession::ClosePacket() {
+bool PacketSession::ClosePacket() {
     AppState &app = d->App;
     RunState &run = app.Run;
     if (!run.PacketOpen)
-        return;
+        return true;
     PlayEventSound(app, snd_ClosePacket);
     run.Closing = true;
     d->Ui.EnableCommand(cm_SaveReplies, false);
     d->Ui.SetCaption(kCaption);
+    const QString shownName = run.BbsName;
     run.BbsName = QString(kStatusBlanks, QLatin1Char(' '));
-    d->Ui.CloseChildren(run.CloseConfList);
+    if (!d->Ui.CloseChildren(run.CloseConfList)) {
+        // An editor kept its text after a failed store: the packet stays open under it.
+        run.Closing = false;
+        run.BbsName = shownName;
+        d->Ui.EnableCommand(cm_SaveReplies, true);
+        d->Ui.SetCaption(kCaption + QStringLiteral(" - [") + QFileInfo(run.PacketPath).fileName() +
+                         QLatin1Char(']'));
+        d->Ui.RefreshStatus();
+        return false;
+    }
     d->Ui.RefreshStatus();
     d->Packet.Messages.reset();
 
@@ -911,6 +923,7 @@ void PacketSession::ClosePacket() {
     d->Packet.ConfTableReady = false;
     d->Packet.HasAttachments = false;
     run.Closing = false;
+    return true;
 }
 
 void PacketSession::KeepPacketForNextRun() {

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
@@ -182,6 +183,27 @@ QString Trimmed(const QString &text) {
 }
 
 } // namespace
+
+bool MarkReplacedReply(QFileDevice &replies, qint32 block, QByteArrayView oldHeader) {
+    if (block < 1 || oldHeader.size() != kBlockSize || !replies.seek(qint64(block) * kBlockSize))
+        return false;
+    QByteArray now = replies.read(kBlockSize);
+    if (now.size() != kBlockSize)
+        return false;
+    QByteArray was = oldHeader.toByteArray();
+    for (QByteArray *h : {&now, &was}) {
+        (*h)[QwkHeader::kActiveOffset] = 0;
+        (*h)[QwkHeader::kLogicalNumberOffset] = 0;
+        (*h)[QwkHeader::kLogicalNumberOffset + 1] = 0;
+    }
+    if (now != was)
+        return false;
+    const char deleted = char(QwkHeader::kDeleted);
+    const bool ok = replies.seek(qint64(block) * kBlockSize + QwkHeader::kActiveOffset) &&
+                    replies.write(&deleted, 1) == 1 && replies.flush();
+    replies.seek(replies.size());
+    return ok;
+}
 
 QByteArray StoredLineBytes(const QString &line, bool textConversions) {
     return textConversions ? AnsiToOem(UnicodeToAnsi(line)) : UnicodeToOem(line);

@@ -11,6 +11,7 @@
 #include <optional>
 
 class AppState;
+class QFileDevice;
 class StoreFileLayer;
 struct PacketState;
 
@@ -75,6 +76,11 @@ QString CarbonCopyLineText(const QString &entry);
 
 // The signature with its line ends and the "%d" and "%t" macros filled in.
 QByteArray ExpandSignature(QByteArrayView signature, const QDateTime &now);
+
+// Once the new version of a stored reply is stored, its old header (block from 0 in the reply
+// file) gets the deleted mark, only when that block still holds the same reply: the same bytes but
+// the Active byte and the logical number. False when it was left alone.
+bool MarkReplacedReply(QFileDevice &replies, qint32 block, QByteArrayView oldHeader);
 
 // An editor line in the PC character set: through ANSI when text conversions are on.
 QByteArray StoredLineBytes(const QString &line, bool textConversions);

@@ -132,7 +132,9 @@ const QSet<int> kBuiltNow = {
     // packet text files, BBS information and the ANSI viewer
     cm_ShowNewFiles, cm_ShowBulletins, cm_ShowNews, cm_ShowSessionLog, cm_ShowWelcome, cm_ShowGoodbye, cm_BbsInfo,
     cm_NextMessage, cm_PreviousMessage, cm_AnsiLineUp, cm_AnsiLineDown, cm_CloseViewer, cm_ViewWelcome,
-    cm_ViewGoodbye, cm_ViewNews, cm_ChooseBulletin, cm_ViewAsAnsi};
+    cm_ViewGoodbye, cm_ViewNews, cm_ChooseBulletin, cm_ViewAsAnsi,
+    // storing replies
+    cm_SaveMessage, cm_SaveNoSignature};
 
 bool BuiltNow(int id) {
     return kBuiltNow.contains(id) || (id >= cm_ShowBulletinFirst && id <= cm_ShowBulletinLast);
