@@ -5,6 +5,7 @@
 #include "packet/reply_file.h"
 #include "packet/reply_session.h"
 #include "packet/reply_writer.h"
+#include "support/packet_fixture.h"
 #include "support/session_env.h"
 #include "support/test_files.h"
 
@@ -108,6 +109,7 @@ private Q_SLOTS:
     void stopAfterEveryByte();
     void cutsTornTailWhenOpened_data();
     void cutsTornTailWhenOpened();
+    void replyNamesKeepTheIdsCase();
 };
 
 void TestReplyWriter::storesPartsWithIndexAndAttachmentRecords() {
@@ -213,6 +215,31 @@ void TestReplyWriter::cutsTornTailWhenOpened() {
     const StoreResult stored = WriteStoredMessage(w.App, w.Packet, TwoParts().first(1));
     QVERIFY(stored.Ok);
     QCOMPARE(stored.HeaderBlocks.value(0), qint32((w.Before.size() + kept.size()) / 128 + 1));
+}
+
+// The reply file and the reply packet are named exactly as the id is written, replacing a file of
+// the same name in another case.
+void TestReplyWriter::replyNamesKeepTheIdsCase() {
+    SessionEnv env;
+    PacketFixture f;
+    f.SetBbs("Mixed BBS", "MixedId").SetUser("TEST USER");
+    f.AddConference(0, "Main Board");
+    f.AddMessage({.Conference = 0, .To = "ALL", .From = "SYSOP", .Subject = "Hello", .Text = "Hi"});
+    env.KeepInWork(f, env.QwkDir() + "/MIXEDID.QWK");
+    // A reply packet of an earlier run, under the id in upper case.
+    const QString oldMsg = env.Temp.filePath("old/MIXEDID.MSG");
+    QVERIFY(WriteAll(oldMsg, ReplyIdBlock("MixedId") + ReplyBytes(0, "Earlier reply", 1)));
+    QVERIFY(ZipFiles(env.RepDir() + "/MIXEDID.REP", {oldMsg}));
+    QVERIFY(env.Session->OpenPacket());
+    env.StoreReply(0, "A reply");
+    env.Session->ClosePacket();
+    QCOMPARE(QDir(env.RepDir()).entryList(QDir::Files), QStringList{"MixedId.REP"});
+    QVERIFY(UnzipTo(env.RepDir() + "/MixedId.REP", env.Temp.filePath("out")));
+    QCOMPARE(QDir(env.Temp.filePath("out")).entryList(QDir::Files), QStringList{"MixedId.MSG"});
+    const QByteArray msg = ReadAll(env.Temp.filePath("out/MixedId.MSG"));
+    QCOMPARE(ScanReplyFile(msg).HeaderBlocks, (QList<qint32>{2, 4}));
+    QVERIFY(msg.contains("Earlier reply"));
+    QVERIFY(msg.contains("A reply"));
 }
 
 QTEST_GUILESS_MAIN(TestReplyWriter)
