@@ -18,6 +18,7 @@
 #include "write/attach_placement.h"
 #include "write/editor_control.h"
 #include "write/header_rules.h"
+#include "write/carbon_dialog.h"
 #include "write/store_message.h"
 #include "write/text_files.h"
 
@@ -77,9 +78,8 @@ constexpr MenuItemDef kMenu[] = {{cm_SaveMessage, "&Save"},
                                  {cm_SpellCheck, "Sp&ell Check..."},
                                  {cm_ImportText, "&Import Text..."}};
 
-// A store command whose window is not built yet stays greyed (carbon copies wait for their dialog).
 bool StoreBuilt(int id) {
-    return !Resources::NotBuiltYet(id) && id != cm_SaveCarbonCopy;
+    return !Resources::NotBuiltYet(id);
 }
 
 void Tell(const QString &caption, const QString &text, PromptIcon icon) {
@@ -397,7 +397,8 @@ void TWriteWindow::RunButton(int id) {
         HandleCommand(cm_SaveMessage);
         return;
     case cm_SaveCarbonCopy:
-        return; // carbon copies come with their dialog
+        HandleCommand(cm_SaveCarbonCopy);
+        return;
     case cm_CancelMessage:
         HandleCommand(cm_CancelMessage);
         return;
@@ -430,6 +431,9 @@ bool TWriteWindow::HandleCommand(int id) {
         return true;
     case cm_SaveNoSignature:
         StoreAndClose(false);
+        return true;
+    case cm_SaveCarbonCopy:
+        StoreCopies();
         return true;
     case cm_EditHeader:
         EditHeader();
@@ -664,7 +668,18 @@ void TWriteWindow::RememberStoredReply(const QByteArray &header, qint32 block) {
     OldBlock = block;
 }
 
-bool TWriteWindow::StoreText(bool withSignature) {
+void TWriteWindow::StoreCopies() {
+    TCarbonDialog dialog(Frame.FrameWidget(), App(), Message);
+    dialog.ChooseFile = ChooseFile;
+    if (!dialog.Execute())
+        return;
+    if (StoreText(true, dialog.Recipients())) {
+        CloseAgreed = false;
+        CloseWindow();
+    }
+}
+
+bool TWriteWindow::StoreText(bool withSignature, const QStringList &copies) {
     AppState &app = App();
     PacketState *packet = Frame.OpenPacket();
     if (!packet) {
@@ -677,8 +692,11 @@ bool TWriteWindow::StoreText(bool withSignature) {
     request.EditingStored = Stored;
     request.WithSignature = withSignature;
     request.Now = QDateTime::currentDateTime();
-    const StoreMessageResult stored = StoreMessage(app, *packet, request, EditorLines(*Text));
-    if (!stored.Ok) {
+    const EditorLines lines(*Text);
+    const StoreMessageResult stored = copies.isEmpty()
+                                          ? StoreMessage(app, *packet, request, lines)
+                                          : StoreCarbonCopies(app, *packet, request, copies, lines);
+    if (!stored.Ok && stored.Parts() == 0) {
         Tell(stored.Caption, stored.Error, PromptIcon::Stop);
         return false;
     }
@@ -687,8 +705,13 @@ bool TWriteWindow::StoreText(bool withSignature) {
         // Marked once: a later store of this window replaces nothing more.
         OldBlock = -1;
     }
-    IsSaved = true;
     Frame.SendToFrame(pm_RepliesChanged);
+    if (!stored.Ok) {
+        // Some copies went out; the text stays for the rest.
+        Tell(stored.Caption, stored.Error, PromptIcon::Stop);
+        return false;
+    }
+    IsSaved = true;
     return true;
 }
 

@@ -97,7 +97,8 @@ private:
     void RunExternalEditor();
 
     // Stores the text in the reply file; false (the user told) when nothing was stored.
-    bool StoreText(bool withSignature);
+    bool StoreText(bool withSignature, const QStringList &copies = {});
+    void StoreCopies();
     void StoreAndClose(bool withSignature);
     void CloseWindow();
 

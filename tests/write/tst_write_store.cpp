@@ -6,20 +6,27 @@
 #include "packet/reply_session.h"
 #include "res/command_ids.h"
 #include "res/message_ids.h"
+#include "res/resource_ui.h"
 #include "support/fake_frame_services.h"
 #include "support/packet_fixture.h"
 #include "support/scripted_prompter.h"
 #include "support/session_env.h"
 #include "support/test_files.h"
+#include "write/carbon_dialog.h"
 #include "write/editor_control.h"
 #include "write/store_message.h"
 #include "write/write_window.h"
 
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -95,6 +102,34 @@ struct StoreEnv {
     std::unique_ptr<FakeFrameServices> Frame;
 };
 
+// Acts on the next modal dialog once its own event loop shows it.
+void OnNextDialog(const std::function<void(QDialog *)> &act) {
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
+}
+
+void Click(QDialog *dialog, int id) {
+    if (auto *button = FindControl<QPushButton>(dialog, id))
+        button->click();
+}
+
+QStringList Items(QDialog *dialog, int id) {
+    QStringList items;
+    if (auto *list = FindControl<QListWidget>(dialog, id))
+        for (int i = 0; i < list->count(); ++i)
+            items << list->item(i)->text();
+    return items;
+}
+
 QByteArray Field(const QByteArray &header, int offset, int size) {
     return header.mid(offset, size);
 }
@@ -110,6 +145,8 @@ private Q_SLOTS:
     void packetCloseAsksToStore_data();
     void packetCloseAsksToStore();
     void editedReplyMarksOldVersionOnlyWhenStillThere();
+    void saveCcStoresOneCopyPerRecipient();
+    void carbonDialogRefusesEmptyList();
 };
 
 void TestWriteStore::savedReplyReachesReplyPacket() {
@@ -265,6 +302,78 @@ void TestWriteStore::editedReplyMarksOldVersionOnlyWhenStillThere() {
         kept[QwkHeader::kActiveOffset] = oldHeader[QwkHeader::kActiveOffset];
         QCOMPARE(kept == oldHeader, !changedMeanwhile);
     }
+}
+
+void TestWriteStore::saveCcStoresOneCopyPerRecipient() {
+    StoreEnv s;
+    QVERIFY(s.Open());
+    s.Env.App.Cfg.IncludeCCList = false;
+    QVERIFY(WriteAll(s.Env.ProgramDir() + "/WhoTo.Rvl", "Carol\r\nDave\r\n"));
+    const QString importFile = s.Env.Temp.filePath("names.txt");
+    QVERIFY(WriteAll(importFile, "Erin\nFrank\n"));
+    QPointer<TWriteWindow> editor = s.Editor("Copied text");
+    QVERIFY(editor);
+    editor->ChooseFile = [&](QWidget *, const QString &, const QString &, const QString &filter) {
+        return filter == "Text Files (*.txt)" ? importFile : QString();
+    };
+    QStringList shownAddresses;
+    QStringList shownRecipients;
+    OnNextDialog([&](QDialog *d) {
+        shownAddresses = Items(d, TCarbonDialog::kAddressListId);
+        shownRecipients = Items(d, TCarbonDialog::kRecipientListId);
+        FindControl<QLineEdit>(d, TCarbonDialog::kNameId)->setText("Bob [2:3/4]");
+        Click(d, TCarbonDialog::kAddId);
+        auto *book = FindControl<QListWidget>(d, TCarbonDialog::kAddressListId);
+        book->setCurrentRow(0);
+        Click(d, TCarbonDialog::kAddId); // Carol moves over
+        Click(d, TCarbonDialog::kImportId);
+        auto *list = FindControl<QListWidget>(d, TCarbonDialog::kRecipientListId);
+        list->setCurrentRow(list->count() - 1);
+        Click(d, TCarbonDialog::kRemoveId); // Frank goes back
+        FindControl<QCheckBox>(d, TCarbonDialog::kIncludeListId)->setChecked(true);
+        Click(d, TCarbonDialog::kOkId);
+    });
+    QVERIFY(editor->HandleCommand(cm_SaveCarbonCopy));
+    QTRY_VERIFY(!editor);
+    QCOMPARE(shownAddresses, (QStringList{"Carol", "Dave"}));
+    QCOMPARE(shownRecipients, QStringList{"JANE DOE"});
+    QVERIFY(s.Env.App.Cfg.IncludeCCList);
+    QCOMPARE(s.Env.App.Run.ReplyCount, 4);
+    const QByteArray file = s.ReplyFile();
+    const ReplyScan scan = ScanReplyFile(file);
+    QCOMPARE(scan.HeaderBlocks.size(), 4);
+    QStringList to;
+    for (qint32 block : scan.HeaderBlocks)
+        to << QString::fromLatin1(TrimField(QByteArrayView(file).sliced((block - 1) * 128 + 21, 25)));
+    QCOMPARE(to, (QStringList{"JANE DOE", "Bob", "Carol", "Erin"}));
+    // Bob's copy carries his routing and every copy the list.
+    const QByteArray bob = file.mid(scan.HeaderBlocks[1] * 128, 128);
+    QVERIFY(bob.startsWith("@2:3/4\xE3\xE3"
+                           "CC: JANE DOE\xE3    Bob\xE3    Carol\xE3    Erin\xE3\xE3"
+                           "Copied text\xE3"));
+}
+
+void TestWriteStore::carbonDialogRefusesEmptyList() {
+    StoreEnv s;
+    QVERIFY(s.Open());
+    QPointer<TWriteWindow> editor = s.Editor("Text");
+    QVERIFY(editor);
+    s.Env.Prompter.Queue(PromptAnswer::Ok);
+    bool stayed = false;
+    OnNextDialog([&](QDialog *d) {
+        Click(d, TCarbonDialog::kRemoveAllId);
+        Click(d, TCarbonDialog::kOkId);
+        stayed = d->isVisible();
+        Click(d, TCarbonDialog::kCancelId);
+    });
+    QVERIFY(editor->HandleCommand(cm_SaveCarbonCopy));
+    QVERIFY(stayed);
+    QCOMPARE(int(s.Env.Prompter.Boxes().size()), 1);
+    QCOMPARE(s.Env.Prompter.Boxes()[0].text, QString("You must address this message to at lease one person"));
+    QCOMPARE(s.Env.Prompter.Boxes()[0].caption, QString("Error"));
+    QApplication::processEvents();
+    QVERIFY(editor);
+    QCOMPARE(s.Env.App.Run.ReplyCount, 0);
 }
 
 QTEST_MAIN(TestWriteStore)
