@@ -56,14 +56,16 @@ void TMainFrame::CmClosePacket(bool closeAll) {
 
 void TMainFrame::CmSaveReplies() { SessionPtr->SaveReplies(); }
 
-void TMainFrame::CloseOpenPacket(bool keepPacket) {
+bool TMainFrame::CloseOpenPacket(bool keepPacket) {
     if (!PacketIsOpen())
-        return;
+        return true;
+    bool closed = true;
     if (keepPacket)
         SessionPtr->KeepPacketForNextRun();
     else
-        SessionPtr->ClosePacket();
+        closed = SessionPtr->ClosePacket();
     Flags = SessionPtr->Flags();
+    return closed;
 }
 
 void TMainFrame::OpenStartupPacket() {

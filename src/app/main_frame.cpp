@@ -631,7 +631,9 @@ bool TMainFrame::CanClose() {
         App.Data.FrameRect = {qint16(g.left()), qint16(g.top()), qint16(g.right() + 1),
                               qint16(g.bottom() + 1)};
     }
-    CloseOpenPacket(KeepPacket);
+    // An editor that kept its reply after a failed store keeps the program running.
+    if (!CloseOpenPacket(KeepPacket))
+        return false;
     App.AppClosing = true;
     PlayEventSound(App, 290);
     if (!WriteSettings(App))
