@@ -655,8 +655,10 @@ void TMainFrame::closeEvent(QCloseEvent *e) {
     // Leaving closes the packet itself, so the conference list goes without asking for command 103.
     const bool closeConfList = App.Run.CloseConfList;
     App.Run.CloseConfList = true;
+    // A packet that closes closes its windows itself, with the offer to store an unsaved reply.
+    const bool packetCloses = PacketIsOpen() && !KeepPacket;
     for (TMdiChild *child : Children())
-        if (!child->CanClose()) {
+        if (!packetCloses && !child->CanClose()) {
             App.Run.CloseConfList = closeConfList;
             e->ignore();
             return;
