@@ -119,7 +119,11 @@ AttachmentCopy CopyAttachment(const AppState &state, const StoreRequest &request
     }
     if (IsPcBoardStyle(state.Run.DoorName)) {
         // These doors take the file under its own name, which must not stand on a file of the packet.
-        if (!FindFileNoCase(work, copy.FileName).isEmpty()) {
+        const QString existing = FindFileNoCase(work, copy.FileName);
+        const bool replaced =
+            !request.ReplacedAttachment.isEmpty() &&
+            QFileInfo(existing).fileName().compare(request.ReplacedAttachment, Qt::CaseInsensitive) == 0;
+        if (!existing.isEmpty() && !replaced) {
             copy.Error = QStringLiteral("The work directory already holds a file named %1; the attached "
                                         "file cannot be sent under that name.")
                              .arg(copy.FileName);
@@ -141,6 +145,12 @@ AttachmentCopy CopyAttachment(const AppState &state, const StoreRequest &request
         }
     }
     copy.Path = work + QLatin1Char('/') + copy.StoredName;
+    const QString existing = FindFileNoCase(work, copy.StoredName);
+    if (!existing.isEmpty() && !QFile::remove(existing)) {
+        copy.Error = QStringLiteral("The file %1 cannot be replaced.").arg(existing);
+        copy.Path.clear();
+        return copy;
+    }
     if (!QFile::copy(source.filePath(), copy.Path)) {
         copy.Error =
             QStringLiteral("The attached file %1 cannot be copied into %2.").arg(source.filePath(), work);

@@ -44,6 +44,9 @@ struct StoreRequest {
     // Draws the number of a random attachment name (0 to 65534); the default uses the system's.
     std::function<quint32()> Random;
     StoreFileLayer *Layer = nullptr;
+    // The stored name of the attachment of the reply this store replaces: a door that takes files
+    // under their own names may write over that one.
+    QString ReplacedAttachment;
 };
 
 struct StoreMessageResult {

@@ -16,9 +16,9 @@
 #include "res/message_ids.h"
 #include "res/resources.h"
 #include "write/attach_placement.h"
+#include "write/carbon_dialog.h"
 #include "write/editor_control.h"
 #include "write/header_rules.h"
-#include "write/carbon_dialog.h"
 #include "write/store_message.h"
 #include "write/text_files.h"
 
@@ -663,9 +663,11 @@ private:
 
 } // namespace
 
-void TWriteWindow::RememberStoredReply(const QByteArray &header, qint32 block) {
+void TWriteWindow::RememberStoredReply(const QByteArray &header, qint32 block,
+                                       const QString &storedAttachment) {
     OldHeader = header;
     OldBlock = block;
+    OldAttachment = storedAttachment;
 }
 
 void TWriteWindow::StoreCopies() {
@@ -692,6 +694,8 @@ bool TWriteWindow::StoreText(bool withSignature, const QStringList &copies) {
     request.EditingStored = Stored;
     request.WithSignature = withSignature;
     request.Now = QDateTime::currentDateTime();
+    if (OldBlock > 0)
+        request.ReplacedAttachment = OldAttachment;
     const EditorLines lines(*Text);
     const StoreMessageResult stored = copies.isEmpty()
                                           ? StoreMessage(app, *packet, request, lines)
@@ -894,6 +898,6 @@ TWriteWindow *EditStoredReply(FrameServices &frame, const QwkHeader &header, qin
     app.Run.CurConf = draft.ConfIndex;
     TWriteWindow *window = OpenWindow(frame, draft, true, loadQuote);
     if (window)
-        window->RememberStoredReply(header.ToBytes(), block);
+        window->RememberStoredReply(header.ToBytes(), block, attachment ? attachment->StoredName : QString());
     return window;
 }

@@ -55,7 +55,7 @@ public:
 
     // The stored reply this window's text came from (its header, block from 0): once the new
     // version is stored, the old one is marked deleted.
-    void RememberStoredReply(const QByteArray &header, qint32 block);
+    void RememberStoredReply(const QByteArray &header, qint32 block, const QString &storedAttachment = {});
 
     const ReplyDraft &Draft() const { return Message; }
     bool EditingStored() const { return Stored; }
@@ -123,6 +123,7 @@ private:
     bool IsSaved = false;
     QByteArray OldHeader;
     qint32 OldBlock = -1;
+    QString OldAttachment;
     bool CloseAgreed = false;
     bool SetUpDone = false;
 

@@ -429,6 +429,15 @@ void TestStoreMessage::attachmentNames() {
     QCOMPARE(ReadAll(pcb.File("report.txt")), QByteArray("report"));
     QCOMPARE(ReadAll(pcb.File("Attach.Rvl")), QByteArray("report.txt,report.txt\r\n"));
     QCOMPARE(pcb.Message(2).at(QwkHeader::kNetTagOffset), '*');
+
+    // The new version of that reply may write over its own copy, and only over that.
+    QVERIFY(WriteAll(pcb.Request.Draft.Attachment, "report, second version"));
+    QVERIFY(!pcb.Store({"x"}).Ok);
+    pcb.Request.ReplacedAttachment = "REPORT.TXT";
+    QVERIFY(pcb.Store({"x"}).Ok);
+    QCOMPARE(ReadAll(pcb.File("report.txt")), QByteArray("report, second version"));
+    pcb.Request.ReplacedAttachment = "other.txt";
+    QVERIFY(!pcb.Store({"x"}).Ok);
 }
 
 void TestStoreMessage::refusedAttachments_data() {
