@@ -24,7 +24,8 @@ void MoveSelected(QListWidget *from, QListWidget *to) {
     QListWidgetItem *item = from->currentItem();
     if (!item || !item->isSelected())
         return;
-    to->addItem(from->takeItem(from->row(item))->text());
+    std::unique_ptr<QListWidgetItem> taken(from->takeItem(from->row(item)));
+    to->addItem(taken->text());
 }
 
 } // namespace
@@ -72,8 +73,10 @@ bool TCarbonDialog::Execute() {
     QObject::connect(remove, &QPushButton::clicked, dialog.get(),
                      [=] { MoveSelected(recipients, addresses); });
     QObject::connect(removeAll, &QPushButton::clicked, dialog.get(), [=] {
-        while (recipients->count() > 0)
-            addresses->addItem(recipients->takeItem(0)->text());
+        while (recipients->count() > 0) {
+            std::unique_ptr<QListWidgetItem> taken(recipients->takeItem(0));
+            addresses->addItem(taken->text());
+        }
     });
     QObject::connect(import, &QPushButton::clicked, dialog.get(), [&, recipients] {
         const QString path = ChooseFile(dialog.get(), QStringLiteral("Import"), App.Cfg.ImportFromDir,
