@@ -178,6 +178,12 @@ int Reply(const Options &options, const QStringList &lines) {
                 status = kExitFailed;
             }
         }
+        // A run that stored nothing leaves the reply packet exactly as it was.
+        if (status != kExitOk) {
+            tellBoxes();
+            SetPrompter(nullptr);
+            return status;
+        }
         session.ClosePacket();
         // Packing problems come as boxes; everything else said on the way is only noted.
         bool packFailed = false;

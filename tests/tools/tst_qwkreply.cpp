@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -209,6 +210,9 @@ void TestQwkReply::failures() {
                 repDir.path())
                 .exitCode == 0);
     const QByteArray before = ReadAll(repDir.filePath("FIXTURE.REP"));
+    // An old time shows a rewrite even when the archive's bytes come out the same.
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6));
+    QVERIFY(SetTime(repDir.filePath("FIXTURE.REP"), old));
     const bool usage = exitCode == 2;
     const ToolRun run =
         Run("qwkreply", usage ? args : args + QStringList{Packet}, Home, input, repDir.path());
@@ -216,6 +220,7 @@ void TestQwkReply::failures() {
     QVERIFY2(run.err.contains(reason), run.err.constData());
     QVERIFY(run.out.isEmpty());
     QCOMPARE(ReadAll(repDir.filePath("FIXTURE.REP")), before);
+    QCOMPARE(QFileInfo(repDir.filePath("FIXTURE.REP")).lastModified(), old);
 }
 
 void TestQwkReply::listsRepliesOfOtherReaders_data() {
