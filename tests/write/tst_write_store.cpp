@@ -4,6 +4,7 @@
 #include "packet/qwk_header.h"
 #include "packet/reply_file.h"
 #include "packet/reply_session.h"
+#include "read/read_window.h"
 #include "res/command_ids.h"
 #include "res/message_ids.h"
 #include "res/resource_ui.h"
@@ -14,10 +15,12 @@
 #include "support/test_files.h"
 #include "write/carbon_dialog.h"
 #include "write/editor_control.h"
+#include "write/header_dialog.h"
 #include "write/store_message.h"
 #include "write/write_window.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -145,6 +148,7 @@ private Q_SLOTS:
     void packetCloseAsksToStore_data();
     void packetCloseAsksToStore();
     void editedReplyMarksOldVersionOnlyWhenStillThere();
+    void replyFromReaderReachesReplyPacket();
     void saveCcStoresOneCopyPerRecipient();
     void carbonDialogRefusesEmptyList();
 };
@@ -302,6 +306,50 @@ void TestWriteStore::editedReplyMarksOldVersionOnlyWhenStillThere() {
         kept[QwkHeader::kActiveOffset] = oldHeader[QwkHeader::kActiveOffset];
         QCOMPARE(kept == oldHeader, !changedMeanwhile);
     }
+}
+
+void TestWriteStore::replyFromReaderReachesReplyPacket() {
+    StoreEnv s;
+    s.Env.App.Cfg.QuoteRep = false;
+    s.Env.App.Cfg.AutoSignature = false;
+    QVERIFY(s.Open());
+    auto *reader = new TReadWindow(*s.Frame, s.State(), s.State().Table.IndexOf(kGeneral), 1);
+    reader->SetUp(s.Frame->AddChild(reader));
+    QVERIFY(!reader->IsEmpty());
+    OnNextDialog([&](QDialog *d) {
+        FindControl<QComboBox>(d, THeaderDialog::kTaglineId)->setEditText("Hello");
+        FindControl<QCheckBox>(d, THeaderDialog::kNoTaglineId)->setChecked(false);
+        Click(d, THeaderDialog::kOkId);
+    });
+    QVERIFY(reader->HandleCommand(cm_Reply));
+    QPointer<TWriteWindow> editor;
+    for (TMdiChild *child : s.Frame->Children())
+        if (auto *e = qobject_cast<TWriteWindow *>(child))
+            editor = e;
+    QVERIFY(editor);
+    const ReplyDraft draft = editor->Draft();
+    editor->Editor()->setPlainText("Fine by me.");
+    editor->Button(cm_SaveMessage)->click();
+    QTRY_VERIFY(!editor);
+
+    QVERIFY(s.Env.Session->ClosePacket());
+    const QString rep = s.Env.RepDir() + "/TestBBS.REP";
+    QProcess list;
+    list.start("unzip", {"-Z1", rep});
+    QVERIFY(list.waitForFinished(-1));
+    QCOMPARE(list.readAllStandardOutput(), QByteArray("TestBBS.MSG\n"));
+    QVERIFY(UnzipTo(rep, s.Env.Temp.filePath("out")));
+    const QByteArray msg = ReadAll(s.Env.Temp.filePath("out/TestBBS.MSG"));
+    QCOMPARE(msg.size(), 3 * 128);
+    const QByteArray h = msg.mid(128, 128);
+    QCOMPARE(Field(h, 1, 7), QByteArray("7      "));
+    QCOMPARE(Field(h, 21, 25), QByteArray("JANE DOE").leftJustified(25));
+    QCOMPARE(Field(h, 71, 25), draft.Subject.left(25).leftJustified(25));
+    QCOMPARE(Field(h, 108, 8), QByteArray("11      "));
+    QCOMPARE(Field(h, 123, 2), QByteArray("\x07\x00", 2));
+    QCOMPARE(msg.mid(256), QByteArray("Fine by me.\xE3\xE3\xFE Ravlen 1.42 \xFE"
+                                      "Hello\xE3")
+                               .leftJustified(128));
 }
 
 void TestWriteStore::saveCcStoresOneCopyPerRecipient() {
