@@ -43,9 +43,12 @@ void TMainFrame::CmClosePacket(bool closeAll) {
         return;
     App.Run.CloseConfList = true;
     EnableCommand(cm_OpenPacket, false);
-    SessionPtr->ClosePacket();
+    const bool closed = SessionPtr->ClosePacket();
     EnableCommand(cm_OpenPacket, true);
     Flags = SessionPtr->Flags();
+    // A window that kept its reply keeps the packet open.
+    if (!closed)
+        return;
     SetCommandContext(CommandContext::Frame);
     if (closeAll)
         Mdi->closeAllSubWindows();
@@ -53,14 +56,16 @@ void TMainFrame::CmClosePacket(bool closeAll) {
 
 void TMainFrame::CmSaveReplies() { SessionPtr->SaveReplies(); }
 
-void TMainFrame::CloseOpenPacket(bool keepPacket) {
+bool TMainFrame::CloseOpenPacket(bool keepPacket) {
     if (!PacketIsOpen())
-        return;
+        return true;
+    bool closed = true;
     if (keepPacket)
         SessionPtr->KeepPacketForNextRun();
     else
-        SessionPtr->ClosePacket();
+        closed = SessionPtr->ClosePacket();
     Flags = SessionPtr->Flags();
+    return closed;
 }
 
 void TMainFrame::OpenStartupPacket() {

@@ -59,13 +59,16 @@ public:
             reader->SetUp(Frame.AddChild(reader));
     }
     void RefreshConferenceList() override { SendPrivateMessage(&Frame, pm_RefreshConfList); }
-    void CloseChildren(bool confListToo) override {
+    bool CloseChildren(bool confListToo) override {
+        bool all = true;
         for (QMdiSubWindow *sub : Frame.MdiArea()->subWindowList()) {
             auto *child = qobject_cast<TMdiChild *>(sub->widget());
             if (child && child->ClassName() == QLatin1String("ListConfs") && !confListToo)
                 continue;
-            sub->close();
+            if (!sub->close())
+                all = false;
         }
+        return all;
     }
     void SetCaption(const QString &caption) override { Frame.setWindowTitle(caption); }
     void RefreshStatus() override { Frame.RefreshStatusLine(); }

@@ -297,6 +297,8 @@ void TMainFrame::SetCommandContext(CommandContext context) {
     ApplyAccelerators(ContextDef(context).Table);
     for (const auto &[id, on] : ContextCommandStates(context, Flags))
         EnableCommand(id, on);
+    // 682 is also the reader's export and print, which is not built yet: only the editor's store runs.
+    EnableCommand(cm_SaveNoSignature, context == CommandContext::Editor);
 }
 
 TMdiChild *TMainFrame::ActiveChild() const {
@@ -629,7 +631,9 @@ bool TMainFrame::CanClose() {
         App.Data.FrameRect = {qint16(g.left()), qint16(g.top()), qint16(g.right() + 1),
                               qint16(g.bottom() + 1)};
     }
-    CloseOpenPacket(KeepPacket);
+    // An editor that kept its reply after a failed store keeps the program running.
+    if (!CloseOpenPacket(KeepPacket))
+        return false;
     App.AppClosing = true;
     PlayEventSound(App, 290);
     if (!WriteSettings(App))
@@ -651,8 +655,10 @@ void TMainFrame::closeEvent(QCloseEvent *e) {
     // Leaving closes the packet itself, so the conference list goes without asking for command 103.
     const bool closeConfList = App.Run.CloseConfList;
     App.Run.CloseConfList = true;
+    // A packet that closes closes its windows itself, with the offer to store an unsaved reply.
+    const bool packetCloses = PacketIsOpen() && !KeepPacket;
     for (TMdiChild *child : Children())
-        if (!child->CanClose()) {
+        if (!packetCloses && !child->CanClose()) {
             App.Run.CloseConfList = closeConfList;
             e->ignore();
             return;

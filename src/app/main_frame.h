@@ -112,7 +112,8 @@ private:
     void CmOpenPacket();
     void CmClosePacket(bool closeAll);
     void CmSaveReplies();
-    void CloseOpenPacket(bool keepPacket);
+    // False when the packet stayed open (a window would not close).
+    bool CloseOpenPacket(bool keepPacket);
     void OpenStartupPacket();
     void RecoverLastSession();
     void ExitKeepPacket();

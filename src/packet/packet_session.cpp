@@ -104,7 +104,7 @@ struct PacketSession::Impl {
     QString Work(const QString &name) const { return PathNoCase(App.Run.WorkPath, name); }
     QString Found(const QString &name) const { return FindFileNoCase(App.Run.WorkPath, name); }
     QString ReplyPacketPath(const QString &id) const {
-        return PathNoCase(App.Run.RepDir, id + QStringLiteral(".REP"));
+        return App.Run.RepDir + QLatin1Char('/') + id + QStringLiteral(".REP");
     }
     QString ReplyPacketPath() const { return ReplyPacketPath(App.Run.BbsId); }
 
@@ -255,7 +255,9 @@ struct PacketSession::Impl {
             App.Run.WorkPath + QLatin1Char('/') + id + QStringLiteral(".MSG"), ArchiverMode::Pack);
         if (!result.ok)
             TellPackingFailed(archive, result);
-        else if (IsOpenId(id))
+        else
+            RemoveOtherCaseNames(App.Run.RepDir, id + QStringLiteral(".REP"));
+        if (result.ok && IsOpenId(id))
             ReplyPacketIsOurs = true;
         return result.ok;
     }
@@ -810,8 +812,10 @@ bool PacketSession::OpenPacket() {
             return false;
         run.CloseConfList = true;
         d->Ui.EnableCommand(cm_OpenPacket, false);
-        ClosePacket();
+        const bool closed = ClosePacket();
         d->Ui.EnableCommand(cm_OpenPacket, true);
+        if (!closed)
+            return false;
         // A close that had to keep its packet (the user was told why) leaves no room for another.
         if (KeptPacketWaiting())
             return false;
@@ -871,17 +875,27 @@ bool PacketSession::OpenStartupPacket(const QString &packetFile) {
     return true;
 }
 
-void PacketSession::ClosePacket() {
+bool PacketSession::ClosePacket() {
     AppState &app = d->App;
     RunState &run = app.Run;
     if (!run.PacketOpen)
-        return;
+        return true;
     PlayEventSound(app, snd_ClosePacket);
     run.Closing = true;
     d->Ui.EnableCommand(cm_SaveReplies, false);
     d->Ui.SetCaption(kCaption);
+    const QString shownName = run.BbsName;
     run.BbsName = QString(kStatusBlanks, QLatin1Char(' '));
-    d->Ui.CloseChildren(run.CloseConfList);
+    if (!d->Ui.CloseChildren(run.CloseConfList)) {
+        // An editor kept its text after a failed store: the packet stays open under it.
+        run.Closing = false;
+        run.BbsName = shownName;
+        d->Ui.EnableCommand(cm_SaveReplies, true);
+        d->Ui.SetCaption(kCaption + QStringLiteral(" - [") + QFileInfo(run.PacketPath).fileName() +
+                         QLatin1Char(']'));
+        d->Ui.RefreshStatus();
+        return false;
+    }
     d->Ui.RefreshStatus();
     d->Packet.Messages.reset();
 
@@ -909,6 +923,7 @@ void PacketSession::ClosePacket() {
     d->Packet.ConfTableReady = false;
     d->Packet.HasAttachments = false;
     run.Closing = false;
+    return true;
 }
 
 void PacketSession::KeepPacketForNextRun() {

@@ -21,7 +21,8 @@ public:
     // (after a kept packet's replies went out), opened, and only then renamed when asked.
     bool OpenStartupPacket(const QString &packetFile);
     // Command 103 and the frame's close: replies packed, read marks saved, work directory emptied.
-    void ClosePacket();
+    // False, with the packet still open, when a window would not close.
+    bool ClosePacket();
     // Exit keeping the packet: read marks saved with the packet file's date, the table freed,
     // the work directory left as it is.
     void KeepPacketForNextRun();

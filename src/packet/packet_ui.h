@@ -23,8 +23,12 @@ public:
         Q_UNUSED(position);
         Q_UNUSED(highlight);
     }
-    // Closes every child window but the conference list (and that too when confListToo).
-    virtual void CloseChildren(bool confListToo) { Q_UNUSED(confListToo); }
+    // Closes every child window but the conference list (and that too when confListToo); false when
+    // one stayed open (an editor whose reply could not be stored).
+    virtual bool CloseChildren(bool confListToo) {
+        Q_UNUSED(confListToo);
+        return true;
+    }
     virtual void ShowAttachments(bool minimized) { Q_UNUSED(minimized); }
     virtual void ShowWelcome() {}
     virtual void SetCaption(const QString &caption) { Q_UNUSED(caption); }

@@ -74,7 +74,44 @@ void PutWord(QByteArray &bytes, qsizetype at, quint16 value) {
     bytes[at + 1] = char(value >> 8);
 }
 
+// A store cut short leaves a header that is not one, or blocks after the last message: the file
+// goes back to the end of its last whole message, and a last block cut short is padded.
+bool CutTornTail(QFile &file, QString &report) {
+    const MessageScan scan = ScanMessages(file, kFirstMessageBlock);
+    qint64 end = (kFirstMessageBlock - 1) * kBlockSize;
+    if (!scan.Messages.isEmpty()) {
+        const ScannedMessage &last = scan.Messages.last();
+        // A header whose Active byte is neither value was being written when the store stopped.
+        const bool committed =
+            last.Header.Active == QwkHeader::kActive || last.Header.Active == QwkHeader::kDeleted;
+        end = (last.Block - 1 + (committed ? last.Blocks : 0)) * kBlockSize;
+    }
+    const qint64 size = file.size();
+    if (size > end) {
+        if (!file.resize(end))
+            return false;
+        report = QStringLiteral("The reply file %1 ended in an unfinished message (%2); its last %3 bytes "
+                                "were removed.")
+                     .arg(QFileInfo(file.fileName()).fileName(), scan.Problem)
+                     .arg(size - end);
+    } else if (size < end) {
+        const QByteArray blanks(end - size, ' ');
+        if (!file.seek(size) || file.write(blanks) != blanks.size() || !file.flush())
+            return false;
+        report = QStringLiteral("The last block of the reply file %1 was short; it was padded with blanks.")
+                     .arg(QFileInfo(file.fileName()).fileName());
+    }
+    return true;
+}
+
 } // namespace
+
+void RemoveOtherCaseNames(const QString &dir, const QString &name) {
+    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries)
+        if (entry != name && entry.compare(name, Qt::CaseInsensitive) == 0)
+            QFile::remove(dir + QLatin1Char('/') + entry);
+}
 
 QStringList ReadAttachmentLines(const QString &path) {
     QStringList lines;
@@ -148,6 +185,11 @@ ReplyFileResult OpenReplyFile(AppState &state, PacketState &packet) {
         file->seek(0);
         if (file->read(kBlockSize).size() != kBlockSize) {
             result.Error = QStringLiteral("The reply file %1 cannot be read.").arg(tmpPath);
+            return result;
+        }
+        if (!CutTornTail(*file, result.Repaired)) {
+            result.Error =
+                QStringLiteral("The reply file %1 cannot be repaired: %2").arg(tmpPath, file->errorString());
             return result;
         }
     } else {
@@ -226,13 +268,15 @@ bool WriteReplyFile(const QString &workDir, const QString &bbsId, const QList<QB
         out += message;
     }
     result.Replies = number;
-    const QString msgPath = PathNoCase(workDir, MsgName(bbsId));
+    // Exactly the id's case: the door looks for that name.
+    const QString msgPath = workDir + QLatin1Char('/') + MsgName(bbsId);
     QSaveFile msg(msgPath);
     if (!msg.open(QIODevice::WriteOnly) || msg.write(out) != out.size() || !msg.commit()) {
         result.Error =
             QStringLiteral("The reply file %1 cannot be written: %2").arg(msgPath, msg.errorString());
         return false;
     }
+    RemoveOtherCaseNames(workDir, MsgName(bbsId));
     if (!withLists)
         return true;
     if (listWas || AnyText(lines)) {
@@ -457,6 +501,9 @@ ReplyTakeUp TakeUpReplies(AppState &state, PacketState &packet, bool preferXref)
     result.Replies = index.Replies;
     result.IndexWritten = index.Written;
     result.Problem = index.Problem;
+    if (!result.Open.Repaired.isEmpty())
+        result.Problem = result.Problem.isEmpty() ? result.Open.Repaired
+                                                  : result.Open.Repaired + QLatin1Char(' ') + result.Problem;
 
     const QString listPath = FindFileNoCase(run.WorkPath, kAttachList);
     const QString xrefPath = FindFileNoCase(run.WorkPath, kAttachXref);

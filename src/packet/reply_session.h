@@ -12,10 +12,13 @@ struct PacketState;
 struct ReplyFileResult {
     bool Ok = false;
     QString Error; // for the user
+    // An unfinished message cut from the end of the file, or a short last block padded.
+    QString Repaired;
 };
 
 // Makes the reply file usable: an existing ".MSG" becomes the open ".TMP"; a file is created (or
-// re-created) only when it holds less than one block. A file with content that cannot be opened is
+// re-created) only when it holds less than one block. An unfinished message at its end is cut off
+// and a short last block padded (Repaired says so). A file with content that cannot be opened is
 // reported and left as it is.
 ReplyFileResult OpenReplyFile(AppState &state, PacketState &packet);
 
@@ -86,3 +89,6 @@ QStringList ReadAttachmentLines(const QString &path);
 // repliesBefore lines (a missing file holds none): line i stays the attachment of reply i. The list
 // is written new, then renamed; false when that failed and the old list is still there.
 bool AddReplyAttachmentLine(const QString &workDir, int repliesBefore, const QString &line = QString());
+
+// Removes the files of dir whose name is name in another case, once name itself has been written.
+void RemoveOtherCaseNames(const QString &dir, const QString &name);

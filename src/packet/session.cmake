@@ -5,4 +5,5 @@ list(APPEND RAVLEN_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/index_builder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/packet_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reply_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reply_writer.cpp
 )

@@ -15,9 +15,8 @@ const QList<int> kNotBuiltYet = {
     511,                                // attachments
     521,                                // spelling
     534, 535,                           // export and edit, user texts
-    580,                                // reply editor: store
     604, 606, 612, 613, 616,            // pick lists, user texts, dictionaries, settings
-    654, 660, 682,                      // reader actions
+    654, 660,                           // reader actions
     701, 702, 703,                      // folders
     1105, 1106,                         // folder backup and restore
     2454,                               // reader: jump between reply and original

@@ -1,7 +1,9 @@
 // qwkdump [--json] PACKET: prints what a QWK packet holds, read through the reader's own packet
 // code in private temporary directories, so nothing is ever written beside the packet.
 #include "app/settings.h"
+#include "packet/archiver.h"
 #include "packet/conf_table.h"
+#include "packet/messages_dat.h"
 #include "packet/ndx_record.h"
 #include "packet/packet_session.h"
 #include "packet/packet_ui.h"
@@ -10,6 +12,7 @@
 #include "platform/file_lookup.h"
 #include "platform/prompt.h"
 #include "read/message_access.h"
+#include "tools/tool_packet.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,10 +37,10 @@ constexpr int kExitOk = 0;
 constexpr int kExitUnreadable = 1;
 constexpr int kExitUsage = 2;
 
-const char kUsage[] = "usage: qwkdump [--json] PACKET\n";
+const char kUsage[] = "usage: qwkdump [--json] [--rep REPFILE] PACKET\n";
 
 const char kHelp[] =
-    "usage: qwkdump [--json] PACKET\n"
+    "usage: qwkdump [--json] [--rep REPFILE] PACKET\n"
     "\n"
     "Prints what a QWK packet holds. PACKET is a packet file (.QWK, unpacked with the internal\n"
     "unpacker) or a directory holding an unpacked packet. Either is copied into a private\n"
@@ -58,10 +61,15 @@ const char kHelp[] =
     "              the header block in MESSAGES.DAT (from 1), the date (mm-dd-yy) and time (hh:mm)\n"
     "              as the header has them, the addressee, the sender, the subject and the number\n"
     "              of text lines\n"
+    "  reply       conference  number  reference  to  from  subject  private  active  lines\n"
+    "              with --rep, one per reply of the reply packet REPFILE, in file order, after the\n"
+    "              packet's own lines: the conference of the number field, the running number,\n"
+    "              the number replied to, addressee, sender, subject, true when private, true\n"
+    "              when not deleted, and the number of text lines; REPFILE is never changed\n"
     "In text fields a backslash, tab, line feed and carriage return are written \\\\, \\t, \\n, \\r.\n"
     "\n"
     "  --json   one JSON object per line instead, with the same fields and a \"type\" key of\n"
-    "           \"control\", \"conference\" or \"message\"\n"
+    "           \"control\", \"conference\", \"message\" or \"reply\"\n"
     "  --help   this text\n"
     "\n"
     "Exit status: 0 when the packet was read, 1 when it could not be (the reason on standard\n"
@@ -113,30 +121,6 @@ QString Field(QByteArrayView oem) {
     return Text(TrimField(oem));
 }
 
-// Answers every box the way Escape would (No, Cancel, or Ok for a lone Ok) and keeps its text.
-class QuietPrompter : public Prompter {
-public:
-    PromptAnswer Ask(const QString &caption, const QString &text, PromptIcon icon,
-                     PromptButtons buttons) override {
-        Q_UNUSED(icon);
-        const QString oneLine = text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)
-                                    .join(QLatin1Char(' '));
-        Boxes.push_back(caption + QStringLiteral(": ") + oneLine);
-        return EscapeAnswer(buttons);
-    }
-    std::vector<QString> Boxes;
-};
-
-// The windows' side of the session: the packet chosen is the one given; everything else does nothing.
-class DumpPacketUi : public PacketUi {
-public:
-    explicit DumpPacketUi(QString packet) : Packet(std::move(packet)) {}
-    QString ChoosePacket(const QString &) override { return Packet; }
-
-private:
-    QString Packet;
-};
-
 QByteArray JsonValue(const QVariant &value) {
     const QByteArray array =
         QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact);
@@ -180,19 +164,6 @@ private:
 QVariant MessageNumber(const QwkHeader &header) {
     const std::optional<qint64> number = ReadNumberField(header.Number);
     return number ? QVariant(*number) : QVariant(Field(header.Number));
-}
-
-// Copies the plain files of an unpacked packet directory; false when one could not be copied.
-bool CopyPacketDir(const QString &from, const QString &to, QString &error) {
-    const QDir source(from);
-    for (const QString &name : source.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        QFile file(source.filePath(name));
-        if (!file.copy(to + QLatin1Char('/') + name)) {
-            error = QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
-            return false;
-        }
-    }
-    return true;
 }
 
 void PrintPacket(const AppState &app, const PacketState &packet, LineWriter &out) {
@@ -246,7 +217,51 @@ void PrintPacket(const AppState &app, const PacketState &packet, LineWriter &out
     }
 }
 
-int Dump(const QString &packetArg, bool json) {
+// The replies of a reply packet, in file order, read from a private copy of its reply file.
+bool PrintReplies(const AppState &app, const QString &repArg, const QTemporaryDir &temp, LineWriter &out) {
+    const QString unpacked = temp.filePath(QStringLiteral("rep-contents"));
+    QDir().mkpath(unpacked);
+    const ArchiverResult result =
+        RunArchiver(app, QFileInfo(repArg).absoluteFilePath(), unpacked, ArchiverMode::Unpack);
+    if (!result.ok) {
+        Err(QStringLiteral("%1: cannot be unpacked: %2").arg(repArg, result.error));
+        return false;
+    }
+    QString msg = FindFileNoCase(unpacked, app.Run.BbsId + QStringLiteral(".MSG"));
+    if (msg.isEmpty()) {
+        const QStringList any = QDir(unpacked).entryList({QStringLiteral("*.MSG")}, QDir::Files, QDir::Name);
+        if (!any.isEmpty())
+            msg = unpacked + QLatin1Char('/') + any.first();
+    }
+    QFile file(msg);
+    if (msg.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        Err(QStringLiteral("%1: holds no reply file").arg(repArg));
+        return false;
+    }
+    const MessageScan scan = ScanMessages(file, kFirstMessageBlock);
+    if (!scan.Complete())
+        Err(QStringLiteral("%1: %2").arg(QFileInfo(msg).fileName(), scan.Problem));
+    for (const ScannedMessage &m : scan.Messages) {
+        if (Stopping())
+            break;
+        const QwkHeader &h = m.Header;
+        const qsizetype lines = SplitMessageLines(ReadMessageText(file, m.Block, m.Blocks)).size();
+        const std::optional<qint64> reference = ReadNumberField(h.RefNumber);
+        out.Write("reply", {{QStringLiteral("conference"), MessageNumber(h)},
+                            {QStringLiteral("number"), int(h.LogicalNumber)},
+                            {QStringLiteral("reference"),
+                             reference ? QVariant(*reference) : QVariant(Field(h.RefNumber))},
+                            {QStringLiteral("to"), Field(h.To)},
+                            {QStringLiteral("from"), Field(h.From)},
+                            {QStringLiteral("subject"), Field(h.Subject)},
+                            {QStringLiteral("private"), h.IsPrivate()},
+                            {QStringLiteral("active"), h.IsActive()},
+                            {QStringLiteral("lines"), qint64(lines)}});
+    }
+    return true;
+}
+
+int Dump(const QString &packetArg, const QString &repArg, bool json) {
     const QFileInfo input(packetArg);
     if (!input.exists()) {
         Err(QStringLiteral("%1: no such file or directory").arg(packetArg));
@@ -257,46 +272,16 @@ int Dump(const QString &packetArg, bool json) {
         Err(QStringLiteral("no temporary directory: %1").arg(temp.errorString()));
         return kExitUnreadable;
     }
-    // Settings, read marks and saved control files all land in the private directory.
-    const QString home = temp.filePath(QStringLiteral("home"));
-    QDir().mkpath(home);
-    qputenv("RAVLEN_HOME", QFile::encodeName(home));
-
     AppState app;
-    app.ProgramDir = home;
-    app.Cfg = Config::Defaults(home);
-    app.Cfg.UseSound = false;
-    app.Cfg.UseVoice = false;
-    app.Cfg.ConfirmationMessages = false;
-    app.Cfg.ImportRep = false;
-    app.Cfg.RebuildIndexesOnLoad = false;
-    app.Cfg.UseLongConferenceNames = true;
-    app.Cfg.ShowBBSWelcome = false;
-    app.Cfg.SaveToFolderOnClose = false;
-    app.Cfg.RenameQWK = false;
-    app.Data.ArchiverOption = 0;
-    app.Run.CfgFile = home + QStringLiteral("/RAVLEN.CFG");
-    app.Run.WorkPath = temp.filePath(QStringLiteral("work"));
-    app.Run.QwkDir = temp.filePath(QStringLiteral("qwk"));
-    app.Run.RepDir = temp.filePath(QStringLiteral("rep"));
-    for (const QString &dir : {app.Run.WorkPath, app.Run.QwkDir, app.Run.RepDir})
-        QDir().mkpath(dir);
+    SetUpPrivateApp(app, temp);
 
     const QString packetPath = input.absoluteFilePath();
     if (input.isDir()) {
         QString error;
-        if (!CopyPacketDir(packetPath, app.Run.WorkPath, error)) {
-            Err(QStringLiteral("%1: cannot be copied: %2").arg(packetArg, error));
+        if (!StageUnpackedPacket(app, packetPath, error)) {
+            Err(QStringLiteral("%1: %2").arg(packetArg, error));
             return kExitUnreadable;
         }
-        // The session reopens a packet found in the work directory as one kept from the last run.
-        if (FindFileNoCase(app.Run.WorkPath, QStringLiteral("CONTROL.DAT")).isEmpty()) {
-            Err(QStringLiteral("%1: CONTROL.DAT file not found...").arg(packetArg));
-            return kExitUnreadable;
-        }
-        QFile saveInfo(PathNoCase(app.Run.WorkPath, QStringLiteral("SaveInfo.RVL")));
-        if (saveInfo.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            saveInfo.write(QFile::encodeName(packetPath) + "\r\n");
     } else if (!input.isReadable()) {
         Err(QStringLiteral("%1: cannot be read").arg(packetArg));
         return kExitUnreadable;
@@ -307,8 +292,9 @@ int Dump(const QString &packetArg, bool json) {
 
     QuietPrompter prompter;
     SetPrompter(&prompter);
-    DumpPacketUi ui(packetPath);
+    ToolPacketUi ui(packetPath);
     int status = kExitOk;
+    bool repFailed = false;
     {
         PacketSession session(app, ui, prompter);
         if (!session.OpenPacket()) {
@@ -318,6 +304,8 @@ int Dump(const QString &packetArg, bool json) {
                 Err(QStringLiteral("%1: %2").arg(packetArg, box));
             LineWriter out(json);
             PrintPacket(app, session.State(), out);
+            if (!repArg.isEmpty() && !Stopping() && !PrintReplies(app, repArg, temp, out))
+                repFailed = true;
         }
         // A stop during the open (an unpacker killed with it) is no fault of the packet.
         if (status != kExitOk && gStopSignal == 0) {
@@ -328,6 +316,8 @@ int Dump(const QString &packetArg, bool json) {
         }
     }
     SetPrompter(nullptr);
+    if (repFailed)
+        status = kExitUnreadable;
     if (gStopSignal == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) {
         Err(QStringLiteral("standard output cannot be written"));
         status = kExitUnreadable;
@@ -343,7 +333,10 @@ int main(int argc, char **argv) {
     bool optionsEnded = false;
     QStringList packets;
     const QStringList args = application.arguments().mid(1);
-    for (const QString &arg : args) {
+    bool wantRep = false;
+    QString rep;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
         if (!optionsEnded && arg == QLatin1String("--")) {
             optionsEnded = true;
         } else if (!optionsEnded && (arg == QLatin1String("--help") || arg == QLatin1String("-h"))) {
@@ -351,6 +344,13 @@ int main(int argc, char **argv) {
             return kExitOk;
         } else if (!optionsEnded && arg == QLatin1String("--json")) {
             json = true;
+        } else if (!optionsEnded && arg == QLatin1String("--rep")) {
+            wantRep = true;
+            if (++i >= args.size()) {
+                std::fputs(kUsage, stderr);
+                return kExitUsage;
+            }
+            rep = args[i];
         } else if (!optionsEnded && arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
             Err(QStringLiteral("unknown option %1").arg(arg));
             std::fputs(kUsage, stderr);
@@ -364,7 +364,7 @@ int main(int argc, char **argv) {
         return kExitUsage;
     }
     CatchStopSignals();
-    const int status = Dump(packets.first(), json);
+    const int status = Dump(packets.first(), wantRep ? rep : QString(), json);
     if (const int signal = gStopSignal) {
         // Cleaned up; now end the way the signal would have ended the program.
         std::signal(signal, SIG_DFL);

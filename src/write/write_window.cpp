@@ -16,8 +16,10 @@
 #include "res/message_ids.h"
 #include "res/resources.h"
 #include "write/attach_placement.h"
+#include "write/carbon_dialog.h"
 #include "write/editor_control.h"
 #include "write/header_rules.h"
+#include "write/store_message.h"
 #include "write/text_files.h"
 
 #include <QAction>
@@ -25,6 +27,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,9 +78,8 @@ constexpr MenuItemDef kMenu[] = {{cm_SaveMessage, "&Save"},
                                  {cm_SpellCheck, "Sp&ell Check..."},
                                  {cm_ImportText, "&Import Text..."}};
 
-// Storing comes later: until then the store buttons stay greyed.
-bool StoreBuilt() {
-    return !Resources::NotBuiltYet(cm_SaveMessage);
+bool StoreBuilt(int id) {
+    return !Resources::NotBuiltYet(id);
 }
 
 void Tell(const QString &caption, const QString &text, PromptIcon icon) {
@@ -158,7 +160,7 @@ void TWriteWindow::CreateControls() {
     }
     for (QPushButton *b : Buttons)
         if (b->property("id").toInt() == cm_SaveMessage || b->property("id").toInt() == cm_SaveCarbonCopy)
-            b->setEnabled(StoreBuilt());
+            b->setEnabled(StoreBuilt(b->property("id").toInt()));
     for (int i = 0; i < kHeaderLineCount; ++i) {
         auto *line = new QLabel(this);
         line->setTextFormat(Qt::PlainText);
@@ -399,8 +401,11 @@ bool TWriteWindow::InsertTextFile(const QString &path) {
 void TWriteWindow::RunButton(int id) {
     switch (id) {
     case cm_SaveMessage:
+        HandleCommand(cm_SaveMessage);
+        return;
     case cm_SaveCarbonCopy:
-        return; // storing comes with the reply file's writer
+        HandleCommand(cm_SaveCarbonCopy);
+        return;
     case cm_CancelMessage:
         HandleCommand(cm_CancelMessage);
         return;
@@ -426,10 +431,16 @@ bool TWriteWindow::HandleCommand(int id) {
     switch (id) {
     case cm_CancelMessage:
         IsSaved = false;
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
-        else
-            close();
+        CloseWindow();
+        return true;
+    case cm_SaveMessage:
+        StoreAndClose(true);
+        return true;
+    case cm_SaveNoSignature:
+        StoreAndClose(false);
+        return true;
+    case cm_SaveCarbonCopy:
+        StoreCopies();
         return true;
     case cm_EditHeader:
         EditHeader();
@@ -613,7 +624,8 @@ QMenu *TWriteWindow::BuildContextMenu() {
         item->setProperty("id", def.Id);
         const int id = def.Id;
         if (id == cm_SaveMessage) {
-            item->setEnabled(StoreBuilt());
+            item->setEnabled(StoreBuilt(id));
+            connect(item, &QAction::triggered, this, [this] { HandleCommand(cm_SaveMessage); });
             continue;
         }
         if (id == cm_CancelMessage) {
@@ -643,11 +655,102 @@ void TWriteWindow::FontsChanged() {
     LayOut();
 }
 
+namespace {
+
+// The editor's lines as a store reads them, one at a time.
+class EditorLines : public StoreLines {
+public:
+    explicit EditorLines(const TEditorControl &editor) : Editor(editor) {}
+    int LineCount() const override { return Editor.LineCount(); }
+    std::optional<QString> Line(int i) const override { return Editor.Line(i + 1); }
+
+private:
+    const TEditorControl &Editor;
+};
+
+} // namespace
+
+void TWriteWindow::RememberStoredReply(const QByteArray &header, qint32 block,
+                                       const QString &storedAttachment) {
+    OldHeader = header;
+    OldBlock = block;
+    OldAttachment = storedAttachment;
+}
+
+void TWriteWindow::StoreCopies() {
+    TCarbonDialog dialog(Frame.FrameWidget(), App(), Message);
+    dialog.ChooseFile = ChooseFile;
+    if (!dialog.Execute())
+        return;
+    if (StoreText(true, dialog.Recipients())) {
+        CloseAgreed = false;
+        CloseWindow();
+    }
+}
+
+bool TWriteWindow::StoreText(bool withSignature, const QStringList &copies) {
+    AppState &app = App();
+    PacketState *packet = Frame.OpenPacket();
+    if (!packet) {
+        Tell(QStringLiteral("Error"), QString::fromLatin1(kOpenReplyFileError), PromptIcon::Stop);
+        return false;
+    }
+    PlayEventSound(app, snd_SaveReply);
+    StoreRequest request;
+    request.Draft = Message;
+    request.EditingStored = Stored;
+    request.WithSignature = withSignature;
+    request.Now = QDateTime::currentDateTime();
+    if (OldBlock > 0)
+        request.ReplacedAttachment = OldAttachment;
+    const EditorLines lines(*Text);
+    const StoreMessageResult stored = copies.isEmpty()
+                                          ? StoreMessage(app, *packet, request, lines)
+                                          : StoreCarbonCopies(app, *packet, request, copies, lines);
+    if (!stored.Ok && stored.Parts() == 0) {
+        Tell(stored.Caption, stored.Error, PromptIcon::Stop);
+        return false;
+    }
+    if (Stored && OldBlock > 0 && packet->Replies) {
+        MarkReplacedReply(*packet->Replies, OldBlock, OldHeader);
+        // Marked once: a later store of this window replaces nothing more.
+        OldBlock = -1;
+    }
+    Frame.SendToFrame(pm_RepliesChanged);
+    if (!stored.Ok) {
+        // Some copies went out; the text stays for the rest.
+        Tell(stored.Caption, stored.Error, PromptIcon::Stop);
+        return false;
+    }
+    IsSaved = true;
+    return true;
+}
+
+void TWriteWindow::StoreAndClose(bool withSignature) {
+    if (!StoreText(withSignature))
+        return; // the text stays for another try
+    CloseAgreed = false;
+    CloseWindow();
+}
+
+void TWriteWindow::CloseWindow() {
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
 bool TWriteWindow::CanClose() {
     if (CloseAgreed)
         return true;
     AppState &app = App();
-    // Storing a reply comes with the reply file's writer; until then a packet close just closes.
+    // At a packet close an unsaved reply may still be stored; one that fails keeps the window.
+    if (app.Run.Closing && !IsSaved &&
+        CurrentPrompter().Ask(QStringLiteral("Ravlen Reader"),
+                              QStringLiteral("You have an unsaved reply, would you like to save it?"),
+                              PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes &&
+        !StoreText(true))
+        return false;
     if (!app.Run.Closing && !IsSaved && app.Cfg.ConfirmationMessages &&
         CurrentPrompter().Ask(QStringLiteral("Cancel"),
                               QStringLiteral("Are you sure you want to cancel this reply?"),
@@ -800,5 +903,8 @@ TWriteWindow *EditStoredReply(FrameServices &frame, const QwkHeader &header, qin
     text.Fields = QuoteFields::FromHeader(header);
     const bool loadQuote = WriteQuoteFor(app, draft, text, QuoteWay::NoPrefix);
     app.Run.CurConf = draft.ConfIndex;
-    return OpenWindow(frame, draft, true, loadQuote);
+    TWriteWindow *window = OpenWindow(frame, draft, true, loadQuote);
+    if (window)
+        window->RememberStoredReply(header.ToBytes(), block, attachment ? attachment->StoredName : QString());
+    return window;
 }

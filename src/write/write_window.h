@@ -53,6 +53,10 @@ public:
     // inserts nothing.
     bool InsertTextFile(const QString &path);
 
+    // The stored reply this window's text came from (its header, block from 0): once the new
+    // version is stored, the old one is marked deleted.
+    void RememberStoredReply(const QByteArray &header, qint32 block, const QString &storedAttachment = {});
+
     const ReplyDraft &Draft() const { return Message; }
     bool EditingStored() const { return Stored; }
     bool Saved() const { return IsSaved; }
@@ -92,6 +96,12 @@ private:
     void InsertAttachmentLine();
     void RunExternalEditor();
 
+    // Stores the text in the reply file; false (the user told) when nothing was stored.
+    bool StoreText(bool withSignature, const QStringList &copies = {});
+    void StoreCopies();
+    void StoreAndClose(bool withSignature);
+    void CloseWindow();
+
     void EditHeader();
     void EditCopy();
     void EditCut();
@@ -111,6 +121,9 @@ private:
     bool Stored = false;
     bool LoadQuoteFile = false;
     bool IsSaved = false;
+    QByteArray OldHeader;
+    qint32 OldBlock = -1;
+    QString OldAttachment;
     bool CloseAgreed = false;
     bool SetUpDone = false;
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "packet/packet_ui.h"
 #include "packet/reply_session.h"
+#include <functional>
 
 #include <QFile>
 #include <QList>
@@ -36,9 +37,12 @@ public:
             call += QLatin1Char(' ') + highlight.join(QLatin1Char('|'));
         Calls << call;
     }
-    void CloseChildren(bool confListToo) override {
+    bool CloseChildren(bool confListToo) override {
         Calls << QStringLiteral("CloseChildren %1").arg(confListToo ? 1 : 0);
+        return CloseChildWindows ? CloseChildWindows(confListToo) : true;
     }
+    // Closes real child windows (a test's frame); the answer tells whether all of them closed.
+    std::function<bool(bool)> CloseChildWindows;
     void ShowAttachments(bool minimized) override {
         Calls << QStringLiteral("ShowAttachments %1").arg(minimized ? 1 : 0);
     }

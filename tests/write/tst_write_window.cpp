@@ -199,7 +199,7 @@ private Q_SLOTS:
     void editorFromConferenceListEnablesUndoRedoAndRot13();
     void cancelAsksBeforeClosing_data();
     void cancelAsksBeforeClosing();
-    void packetCloseClosesEditorWithoutAsking();
+    void packetCloseAsksOnlyAboutStoring();
     void headerDialogRefusalsKeepItOpen_data();
     void headerDialogRefusalsKeepItOpen();
     void headerDialogSplitsNameAndAddress_data();
@@ -489,15 +489,19 @@ void TestWriteWindow::cancelAsksBeforeClosing() {
     }
 }
 
-void TestWriteWindow::packetCloseClosesEditorWithoutAsking() {
+void TestWriteWindow::packetCloseAsksOnlyAboutStoring() {
     WriterEnv w;
     QVERIFY(w.Open());
     w.Env.App.Cfg.ConfirmationMessages = true;
     QPointer<TWriteWindow> editor = w.Draft(w.NewDraft());
     QVERIFY(editor);
     w.Env.App.Run.Closing = true;
+    w.Env.Prompter.Queue(PromptAnswer::No);
     QVERIFY(editor->CanClose());
-    QVERIFY(w.Env.Prompter.Boxes().empty());
+    // Not the cancel question: a packet close only offers to store the reply.
+    QCOMPARE(int(w.Env.Prompter.Boxes().size()), 1);
+    QCOMPARE(w.Env.Prompter.Boxes()[0].text,
+             QString("You have an unsaved reply, would you like to save it?"));
 }
 
 void TestWriteWindow::headerDialogRefusalsKeepItOpen_data() {

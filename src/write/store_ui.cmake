@@ -1,0 +1,4 @@
+# The carbon-copy dialog of the reply editor.
+list(APPEND RAVLEN_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/carbon_dialog.cpp
+)
