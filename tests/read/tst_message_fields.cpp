@@ -1,0 +1,216 @@
+#include "packet/headers_dat.h"
+#include "packet/messages_dat.h"
+#include "packet/qwk_header.h"
+#include "read/message_access.h"
+#include "read/message_fields.h"
+
+#include <QBuffer>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kE3 = "\xE3";
+const QByteArray kLongSubject = "A subject well past the twenty-five bytes";
+const QByteArray kLongName = "Bartholomew Q. Longname-Smithers";
+// "こんにちは": every character begins with 0xE3.
+const QByteArray kHello = "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF";
+
+QwkHeader Header(const QByteArray &to, const QByteArray &from, const QByteArray &subject) {
+    QwkHeader h;
+    h.SetNumber(1);
+    h.Date = "03-04-25";
+    h.Time = "12:34";
+    h.To = to.left(25);
+    h.From = from.left(25);
+    h.Subject = subject.left(25);
+    h.Conference = 1;
+    return h;
+}
+
+// One message at block 1 (byte offset 0x80) and, when section is given, its HEADERS.DAT section.
+struct OneMessage {
+    QBuffer Messages;
+    QBuffer HeadersFile;
+    HeadersDat Headers;
+    QwkHeader Head;
+
+    OneMessage(const QwkHeader &header, const QByteArray &rawText, const QByteArray &section = {}) {
+        Messages.setData(QByteArray(kBlockSize, ' ') + EncodeMessage(header, rawText, ' '));
+        Messages.open(QIODevice::ReadOnly);
+        Head = ReadHeader(Messages, 1).value_or(QwkHeader());
+        if (!section.isNull()) {
+            HeadersFile.setData("[80]\r\n" + section);
+            HeadersFile.open(QIODevice::ReadOnly);
+            Headers = HeadersDat::Scan(HeadersFile, Messages.size());
+        }
+    }
+    MessageSource Source() { return {QString(), &Messages, nullptr, &Headers}; }
+    MessageFields Fields() { return ReadMessageFields(Source(), 1, false, Head); }
+    QByteArray Lines(bool convert = false) { return ReadMessageLines(Source(), 1, false, convert).join('|'); }
+};
+
+} // namespace
+
+class TestMessageFields : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fullFieldsAndShownText_data();
+    void fullFieldsAndShownText();
+    void kludgeLinesKeptWhenAsked();
+    void repliesIgnoreTheSection();
+    void utf8Text_data();
+    void utf8Text();
+    void fieldsDecodeByTheirMessage_data();
+    void fieldsDecodeByTheirMessage();
+    void headerFieldEndsAtLineEnd();
+};
+
+void TestMessageFields::fullFieldsAndShownText_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("section"); // null: no section
+    QTest::addColumn<QByteArray>("fields");  // To|From|Subject
+    QTest::addColumn<QByteArray>("lines");
+    const QByteArray shortFields = "ALL|SYSOP|" + kLongSubject.left(25);
+    QTest::newRow("no kludge, no section")
+        << QByteArray("Body" + kE3) << QByteArray() << shortFields << QByteArray("Body");
+    QTest::newRow("subject kludge and blank line")
+        << QByteArray("Subject: " + kLongSubject + kE3 + kE3 + "Body" + kE3) << QByteArray()
+        << "ALL|SYSOP|" + kLongSubject << QByteArray("Body");
+    QTest::newRow("any order, blank dropped once")
+        << QByteArray("from: SYSOP and a long tail to go past" + kE3 + "TO:ALL of the people on this board" +
+                      kE3 + kE3 + kE3 + "Body" + kE3)
+        << QByteArray()
+        << QByteArray("ALL of the people on this board|SYSOP and a long tail to go past|") +
+               kLongSubject.left(25)
+        << QByteArray("|Body");
+    // The first paragraph under a From: line stays: nothing but the block goes.
+    QTest::newRow("from kludge, no blank line")
+        << QByteArray("From: SYSOP and a long tail to go past" + kE3 + "First paragraph" + kE3)
+        << QByteArray() << "ALL|SYSOP and a long tail to go past|" + kLongSubject.left(25)
+        << QByteArray("First paragraph");
+    QTest::newRow("value not extending the field")
+        << QByteArray("Subject: Something else that is long enough" + kE3 + "Body" + kE3) << QByteArray()
+        << shortFields << QByteArray("Subject: Something else that is long enough|Body");
+    QTest::newRow("value not longer than 25")
+        << QByteArray("Subject: " + kLongSubject.left(25) + kE3 + "Body" + kE3) << QByteArray() << shortFields
+        << "Subject: " + kLongSubject.left(25) + "|Body";
+    QTest::newRow("no value") << QByteArray("To:" + kE3 + "Body" + kE3) << QByteArray() << shortFields
+                              << QByteArray("To:|Body");
+    QTest::newRow("key twice ends the run")
+        << QByteArray("Subject: " + kLongSubject + kE3 + "Subject: " + kLongSubject + kE3) << QByteArray()
+        << "ALL|SYSOP|" + kLongSubject << "Subject: " + kLongSubject;
+    QTest::newRow("cr ends a kludge line")
+        << QByteArray("Subject: " + kLongSubject + "\r\nBody" + kE3) << QByteArray()
+        << "ALL|SYSOP|" + kLongSubject << QByteArray("Body");
+    QTest::newRow("section before kludge") << QByteArray("Subject: " + kLongSubject + kE3 + "Body" + kE3)
+                                           << QByteArray("Subject: From the section\r\n")
+                                           << QByteArray("ALL|SYSOP|From the section") << QByteArray("Body");
+    // The section gives To, so the short To: line is taken and hidden; From comes from the header.
+    QTest::newRow("section gives the field")
+        << QByteArray("To: x" + kE3 + "Body" + kE3) << QByteArray("To: " + kLongName + "\r\n")
+        << kLongName + "|SYSOP|" + kLongSubject.left(25) << QByteArray("Body");
+    QTest::newRow("section, kludge, header per field")
+        << QByteArray("From: SYSOP and a long tail to go past" + kE3 + "Body" + kE3)
+        << QByteArray("To: Everyone\r\n")
+        << "Everyone|SYSOP and a long tail to go past|" + kLongSubject.left(25) << QByteArray("Body");
+    const QByteArray twoBlocks = kLongSubject + QByteArray(200, 'x');
+    QTest::newRow("kludge over two text blocks")
+        << QByteArray("Subject: " + twoBlocks + kE3 + kE3 + "Body" + kE3) << QByteArray()
+        << "ALL|SYSOP|" + twoBlocks << QByteArray("Body");
+    const QByteArray pastWindow = kLongSubject + QByteArray(kKludgeWindow, 'x');
+    QTest::newRow("past 4 KB stays text")
+        << QByteArray("Subject: " + pastWindow + kE3 + "Body" + kE3) << QByteArray() << shortFields
+        << "Subject: " + pastWindow + "|Body";
+}
+
+void TestMessageFields::fullFieldsAndShownText() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, fields);
+    QFETCH(QByteArray, lines);
+    OneMessage m(Header("ALL", "SYSOP", kLongSubject), text, section);
+    const MessageFields f = m.Fields();
+    QCOMPARE(f.To + "|" + f.From + "|" + f.Subject, fields);
+    QCOMPARE(m.Lines(), lines);
+}
+
+void TestMessageFields::kludgeLinesKeptWhenAsked() {
+    const QByteArray text = "Subject: " + kLongSubject + kE3 + kE3 + "Body" + kE3;
+    OneMessage m(Header("ALL", "SYSOP", kLongSubject), text);
+    QCOMPARE(ReadMessageLines(m.Source(), 1, false, false, true).join('|'),
+             "Subject: " + kLongSubject + "||Body");
+}
+
+void TestMessageFields::repliesIgnoreTheSection() {
+    const QByteArray text = "Subject: " + kLongSubject + kE3 + "Body" + kE3;
+    OneMessage m(Header("ALL", "SYSOP", kLongSubject), text, "Subject: Not for replies\r\nTo: Nobody\r\n");
+    // The reply file at the same offset: only its kludge lines count.
+    const MessageSource source{QString(), nullptr, &m.Messages, &m.Headers};
+    const MessageFields f = ReadMessageFields(source, 1, true, m.Head);
+    QCOMPARE(f.Subject, kLongSubject);
+    QCOMPARE(f.To, QByteArray("ALL"));
+    QCOMPARE(ReadMessageLines(source, 1, true, false).join('|'), QByteArray("Body"));
+}
+
+void TestMessageFields::utf8Text_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<bool>("convert");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::newRow("characters stay, line ends end")
+        << QByteArray(kHello + kE3 + "x" + kE3) << true << false << QByteArray(kHello + "|x");
+    QTest::newRow("conversion never applies")
+        << QByteArray("\x82" + kHello + kE3) << true << true << QByteArray("\x82" + kHello);
+    QTest::newRow("pc message splits at every 0xE3")
+        << QByteArray(kHello.left(6) + kE3 + "x") << false << false << QByteArray("|\x81\x93|\x82\x93|x");
+    for (int before : {125, 126, 127}) {
+        const QByteArray pad(before, 'a');
+        QTest::addRow("character cut by a block after %d bytes", before)
+            << QByteArray(pad + kHello.left(3) + kE3 + "end" + kE3) << true << false
+            << QByteArray(pad + kHello.left(3) + "|end");
+    }
+    QTest::newRow("0xE3 at the block's end ends the line")
+        << QByteArray(QByteArray(127, 'a') + kE3 + "\x41\x41" + kE3) << true << false
+        << QByteArray(QByteArray(127, 'a') + "|AA");
+    QTest::newRow("bad bytes kept, 0xE3 not starting a character ends")
+        << QByteArray("\xFF\xE3\x41" + kE3) << true << false << QByteArray("\xFF|A");
+    QTest::newRow("0xE3 at the very end")
+        << QByteArray("ab\xE3\x81") << true << false << QByteArray("ab|\x81");
+}
+
+void TestMessageFields::utf8Text() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, utf8);
+    QFETCH(bool, convert);
+    QFETCH(QByteArray, lines);
+    OneMessage m(Header("ALL", "SYSOP", "Hello"), text, utf8 ? QByteArray("Utf8: true\r\n") : QByteArray());
+    QCOMPARE(m.Fields().Utf8, utf8);
+    QCOMPARE(m.Lines(convert), lines);
+}
+
+void TestMessageFields::fieldsDecodeByTheirMessage_data() {
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QString>("subject");
+    QTest::newRow("utf8") << QByteArray("Utf8: true\r\nSubject: " + kHello + "\r\n")
+                          << QString::fromUtf8(kHello);
+    QTest::newRow("bad utf8") << QByteArray("Utf8: true\r\nSubject: a\xFF"
+                                            "b\r\n")
+                              << QStringLiteral("a\uFFFDb");
+    QTest::newRow("pc bytes") << QByteArray("Subject: caf\x82\r\n") << QStringLiteral("caf\u00E9");
+}
+
+void TestMessageFields::fieldsDecodeByTheirMessage() {
+    QFETCH(QByteArray, section);
+    QFETCH(QString, subject);
+    OneMessage m(Header("ALL", "SYSOP", "x"), "Body" + kE3, section);
+    QCOMPARE(m.Fields().Text(HeaderField::Subject), subject);
+}
+
+void TestMessageFields::headerFieldEndsAtLineEnd() {
+    OneMessage m(Header("ALL", "SYSOP", "Split " + kE3 + "here"), "Body" + kE3);
+    QCOMPARE(m.Fields().Subject, QByteArray("Split"));
+}
+
+QTEST_GUILESS_MAIN(TestMessageFields)
+#include "tst_message_fields.moc"
