@@ -1,8 +1,14 @@
+#include "packet/conf_table.h"
 #include "packet/headers_dat.h"
 #include "packet/messages_dat.h"
+#include "packet/ndx_record.h"
 #include "packet/qwk_header.h"
 #include "read/message_access.h"
 #include "read/message_fields.h"
+#include "read/message_list.h"
+#include "read/read_marks.h"
+#include "read/skip_lists.h"
+#include "support/packet_fixture.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -49,6 +55,84 @@ struct OneMessage {
     QByteArray Lines(bool convert = false) { return ReadMessageLines(Source(), 1, false, convert).join('|'); }
 };
 
+ConfTable Table() {
+    ConfTable t;
+    const QList<quint16> all{1, kPersonalConference, kRepliesConference};
+    t.Create(int(all.size()));
+    for (int i = 0; i < all.size(); ++i) {
+        t.CurEntry = ConfEntry{};
+        t.CurEntry.Number = all[i];
+        t.CurEntry.Count = 1;
+        t.Store(i);
+    }
+    return t;
+}
+
+const QByteArray kSpring = "Long discussion about the weather in spring";
+const QByteArray kAutumn = "Long discussion about the weather in autumn";
+
+// Three messages whose subjects agree in their first 25 bytes: two with sections, one with a
+// kludge line, the reply to the first dated last.
+PacketFixture ThreadFixture() {
+    PacketFixture f;
+    f.AddConference(1, "General");
+    f.AddMessage({.Conference = 1,
+                  .Number = 1,
+                  .To = "ALL",
+                  .From = "ANN",
+                  .Subject = kSpring.left(25),
+                  .Date = "03-02-25",
+                  .Time = "10:00",
+                  .Text = "Spring\n"});
+    f.AddMessage({.Conference = 1,
+                  .Number = 2,
+                  .To = "ALL",
+                  .From = "BOB",
+                  .Subject = kAutumn.left(25),
+                  .Date = "03-03-25",
+                  .Time = "10:00",
+                  .Text = "Subject: " + kAutumn + "\n\nAutumn\n"});
+    f.AddMessage({.Conference = 1,
+                  .Number = 3,
+                  .To = "ANN",
+                  .From = "CY",
+                  .Subject = ("Re: " + kSpring).left(25),
+                  .Date = "03-04-25",
+                  .Time = "10:00",
+                  .Text = "Agreed\n"});
+    const QList<qint64> blocks = f.HeaderBlocks();
+    auto name = [&blocks](int i) {
+        return "[" + QByteArray::number((blocks[i] - 1) * kBlockSize, 16) + "]\r\n";
+    };
+    f.AddFile("HEADERS.DAT", name(0) + "Subject: " + kSpring + "\r\n" + name(2) + "Subject: Re: " + kSpring +
+                                 "\r\nIn-Reply-To: <1@x>\r\n");
+    return f;
+}
+
+struct OpenFixture {
+    QString Dir;
+    QFile Messages;
+    QFile HeadersFile;
+    HeadersDat Headers;
+
+    bool Open(PacketFixture &f) {
+        Dir = f.WriteTemp();
+        Messages.setFileName(Dir + "/MESSAGES.DAT");
+        if (Dir.isEmpty() || !Messages.open(QIODevice::ReadOnly))
+            return false;
+        Headers = HeadersDat::Open(Dir + "/HEADERS.DAT", Messages.size());
+        return true;
+    }
+    MessageSource Source() { return {Dir, &Messages, &Messages, &Headers}; }
+};
+
+QList<qint32> Numbers(const MessageList &list) {
+    QList<qint32> out;
+    for (qsizetype i = 0; i < list.Count(); ++i)
+        out << list.At(i).Number;
+    return out;
+}
+
 } // namespace
 
 class TestMessageFields : public QObject {
@@ -64,6 +148,9 @@ private Q_SLOTS:
     void fieldsDecodeByTheirMessage_data();
     void fieldsDecodeByTheirMessage();
     void headerFieldEndsAtLineEnd();
+    void listsThreadByFullSubjects();
+    void skipListsSeeFullFields();
+    void repliesListUsesKludgesOnly();
 };
 
 void TestMessageFields::fullFieldsAndShownText_data() {
@@ -210,6 +297,60 @@ void TestMessageFields::fieldsDecodeByTheirMessage() {
 void TestMessageFields::headerFieldEndsAtLineEnd() {
     OneMessage m(Header("ALL", "SYSOP", "Split " + kE3 + "here"), "Body" + kE3);
     QCOMPARE(m.Fields().Subject, QByteArray("Split"));
+}
+
+void TestMessageFields::listsThreadByFullSubjects() {
+    PacketFixture f = ThreadFixture();
+    OpenFixture open;
+    QVERIFY(open.Open(f));
+    QVERIFY(!open.Headers.IsEmpty());
+    const ReadMarks marks;
+    const BuiltMessageList built = BuildMessageList(open.Source(), Table(), 0, kSortByThread, marks);
+    // Autumn before spring; the reply threads with its original though a day later than autumn.
+    QCOMPARE(Numbers(built.List), (QList<qint32>{2, 1, 3}));
+    QCOMPARE(built.List.At(0).Subject, kAutumn.toUpper());
+    QCOMPARE(built.List.At(1).Subject, kSpring.toUpper());
+    // Repeated texts are one copy.
+    QCOMPARE(built.List.At(1).Subject.constData(), built.List.At(2).Subject.constData());
+    // Without the directory only the kludge line is left: the reply parts from its original.
+    OpenFixture classic;
+    QVERIFY(classic.Open(f));
+    classic.Headers = HeadersDat();
+    const BuiltMessageList cut = BuildMessageList(classic.Source(), Table(), 0, kSortByThread, marks);
+    QCOMPARE(Numbers(cut.List), (QList<qint32>{3, 1, 2}));
+    QCOMPARE(cut.List.At(0).Subject, QByteArray("LONG DISCUSSION ABOUT"));
+}
+
+void TestMessageFields::skipListsSeeFullFields() {
+    PacketFixture f = ThreadFixture();
+    OpenFixture open;
+    QVERIFY(open.Open(f));
+    SkipLists lists;
+    // Both words lie past the header's 25 bytes.
+    lists.Set({}, {}, {"AUTUMN"});
+    const ReadMarks marks;
+    QCOMPARE(Numbers(BuildMessageList(open.Source(), Table(), 0, kSortByNumber, marks,
+                                      MakeSkipTest(lists, {false, false, "NOBODY"}))
+                         .List),
+             (QList<qint32>{1, 3}));
+    lists.Set({}, {}, {"in spring"});
+    QCOMPARE(Numbers(BuildMessageList(open.Source(), Table(), 0, kSortByNumber, marks,
+                                      MakeSkipTest(lists, {false, false, "NOBODY"}))
+                         .List),
+             (QList<qint32>{2}));
+}
+
+void TestMessageFields::repliesListUsesKludgesOnly() {
+    PacketFixture f = ThreadFixture();
+    for (const qint64 block : f.HeaderBlocks())
+        f.AddIndexRecord(kRepliesConference, qint32(block));
+    OpenFixture open;
+    QVERIFY(open.Open(f));
+    const ReadMarks marks;
+    const BuiltMessageList built = BuildMessageList(open.Source(), Table(), 2, kSortByNumber, marks);
+    QCOMPARE(Numbers(built.List), (QList<qint32>{1, 2, 3}));
+    QCOMPARE(built.List.At(0).Subject, kSpring.left(25).toUpper());
+    QCOMPARE(built.List.At(1).Subject, kAutumn.toUpper());
 }
 
 QTEST_GUILESS_MAIN(TestMessageFields)
