@@ -281,6 +281,7 @@ void TReadWindow::Display() {
     if (!header)
         return;
     Head = *header;
+    Fields = ReadMessageFields(source, entry.Block, Replies, Head);
     if (Replies)
         Number = Head.LogicalNumber;
     else
@@ -309,12 +310,23 @@ void TReadWindow::SetStatics(const MessageEntry &entry) {
     };
     set(kDateId, QStringLiteral("Date: ") + Shown(TrimField(Head.Date)) + QStringLiteral(" (") +
                      Shown(TrimField(Head.Time)) + QStringLiteral(")"));
-    set(kToId, QStringLiteral("  To: ") + Shown(TrimField(Head.To)));
-    set(kFromId, QStringLiteral("From: ") + Shown(TrimField(Head.From)));
-    QByteArray subject = TrimField(Head.Subject);
+    // A full field can be far wider than its static: the static shows what fits, the tip all of it.
+    auto setField = [this](int id, const QString &text) {
+        QLabel *label = Static(id);
+        if (!label)
+            return;
+        constexpr int kFieldStaticWidth = 300;
+        const QString elided = label->fontMetrics().elidedText(text, Qt::ElideRight, kFieldStaticWidth);
+        label->setText(elided);
+        label->setToolTip(elided == text ? QString() : text);
+    };
+    auto shown = [this](const QByteArray &bytes) { return Fields.Utf8 ? QString::fromUtf8(bytes) : Shown(bytes); };
+    setField(kToId, QStringLiteral("  To: ") + shown(Fields.To));
+    setField(kFromId, QStringLiteral("From: ") + shown(Fields.From));
+    QByteArray subject = Fields.Subject;
     if (subject.startsWith("RE:"))
         subject = TrimField(subject.mid(3));
-    set(kSubjectId, QStringLiteral("Subj: ") + Shown(subject));
+    setField(kSubjectId, QStringLiteral("Subj: ") + shown(subject));
 
     QString conf = QStringLiteral("Conf: (%1) ").arg(Head.Conference);
     for (const ConfEntry &c : Packet.Table.All())
@@ -350,7 +362,8 @@ bool TReadWindow::ScanHeaderAndCodes(const MessageEntry &entry, bool &colourCode
         return false;
     const BlocksField blocks = ReadBlocksField(Head.Blocks);
     const QList<QByteArray> lines =
-        PrescanLines(*file, entry.Block, blocks.IsValid() ? blocks.count : 1, app.Cfg.DoTextConversions);
+        PrescanLines(*file, entry.Block, blocks.IsValid() ? blocks.count : 1, app.Cfg.DoTextConversions,
+                     Fields.KludgeLength, Fields.Utf8);
     for (const QByteArray &line : lines)
         if (line.contains("@X")) {
             colourCodes = app.Cfg.UsePCBoardCodes;
@@ -388,7 +401,7 @@ void TReadWindow::FillText(const MessageEntry &entry) {
     if (QIODevice *file = source.FileFor(Replies)) {
         const BlocksField blocks = ReadBlocksField(Head.Blocks);
         MessageTextReader reader(*file, entry.Block, blocks.IsValid() ? blocks.count : 1,
-                                 app.Cfg.DoTextConversions);
+                                 app.Cfg.DoTextConversions, Fields.KludgeLength, Fields.Utf8);
         if (blocks.IsValid() && blocks.count > 1 && file->seek((qint64(entry.Block) + 1) * kBlockSize))
             FirstBlockStart = file->read(kBlockSize).left(kFirstBlockKept);
         while (reader.ReadTextBlock())
@@ -438,7 +451,7 @@ void TReadWindow::TakeMessageAttachment() {
 
 void TReadWindow::PublishCurrentMessage(const MessageEntry &entry) {
     AppState &app = App();
-    app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Conf, Replies);
+    app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Fields, Conf, Replies);
     app.Run.CurrentMessage.Attachment = AttachmentPath;
     const ConfEntry *own = Packet.Table.Find(Conf);
     Frame.Marks().SetLastPosition(own ? own->Number : entry.Conference, Pos);
@@ -456,7 +469,7 @@ void TReadWindow::LoadPlain() {
         if (QIODevice *file = source.FileFor(Replies)) {
             const BlocksField blocks = ReadBlocksField(Head.Blocks);
             MessageTextReader reader(*file, Block, blocks.IsValid() ? blocks.count : 1,
-                                     app.Cfg.DoTextConversions);
+                                     app.Cfg.DoTextConversions, Fields.KludgeLength, Fields.Utf8);
             while (reader.ReadTextBlock())
                 for (const QByteArray &line : reader.TakeLines())
                     text += line + "\r\n";
@@ -469,7 +482,9 @@ void TReadWindow::LoadPlain() {
     // The last line's break would leave an empty paragraph behind it.
     if (text.endsWith("\r\n"))
         text.chop(2);
-    const QString shown = app.Cfg.DoTextConversions ? AnsiToUnicode(text) : OemToUnicode(text, false);
+    const QString shown = Fields.Utf8                   ? QString::fromUtf8(text)
+                          : app.Cfg.DoTextConversions ? AnsiToUnicode(text)
+                                                      : OemToUnicode(text, false);
     Plain->LoadText(shown);
     PlainLoaded = true;
     QApplication::restoreOverrideCursor();
@@ -676,7 +691,7 @@ void TReadWindow::Activated() {
     FocusTellsLinkedList();
     Frame.SendToFrame(Replies ? pm_ReplyReaderContext : pm_ReaderContext);
     app.Run.CurConf = Conf;
-    app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Conf, Replies);
+    app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Fields, Conf, Replies);
     app.Run.CurrentMessage.Attachment = AttachmentPath;
 }
 
