@@ -456,7 +456,8 @@ struct PacketSession::Impl {
     // HEADERS.DAT's directory, made once MESSAGES.DAT is open; TOREADER.EXT alone also tells
     // that the door sends full fields.
     void ReadHeadersDat() {
-        Packet.Headers = std::make_unique<HeadersDat>(HeadersDat::Open(Found(kHeadersDat), Packet.Messages->size()));
+        Packet.Headers =
+            std::make_unique<HeadersDat>(HeadersDat::Open(Found(kHeadersDat), Packet.Messages->size()));
         Packet.Extended = !Found(kHeadersDat).isEmpty() || !Found(kToReaderExt).isEmpty();
     }
 

@@ -111,8 +111,8 @@ MessageTextReader::MessageTextReader(QIODevice &file, qint32 headerBlock, qint64
     End = headerBlock < 1 || blocks < 2 ? Next : qMin(qint64(headerBlock) + blocks, inFile);
 }
 
-MessageTextReader::MessageTextReader(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert, qint64 skip,
-                                     bool utf8)
+MessageTextReader::MessageTextReader(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert,
+                                     qint64 skip, bool utf8)
     : MessageTextReader(file, headerBlock, blocks, convert && !utf8) {
     Utf8 = utf8;
     SkipLeft = qMax<qint64>(0, skip);

@@ -69,7 +69,8 @@ public:
     MessageTextReader(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert);
     // The same for a text whose first skip bytes (its kludge lines) are no text; in UTF-8 text
     // only a 0xE3 that starts no character ends a line, and nothing is converted.
-    MessageTextReader(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert, qint64 skip, bool utf8);
+    MessageTextReader(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert, qint64 skip,
+                      bool utf8);
 
     // Reads the next text block; false when none is left or the read failed.
     bool ReadTextBlock();

@@ -320,7 +320,9 @@ void TReadWindow::SetStatics(const MessageEntry &entry) {
         label->setText(elided);
         label->setToolTip(elided == text ? QString() : text);
     };
-    auto shown = [this](const QByteArray &bytes) { return Fields.Utf8 ? QString::fromUtf8(bytes) : Shown(bytes); };
+    auto shown = [this](const QByteArray &bytes) {
+        return Fields.Utf8 ? QString::fromUtf8(bytes) : Shown(bytes);
+    };
     setField(kToId, QStringLiteral("  To: ") + shown(Fields.To));
     setField(kFromId, QStringLiteral("From: ") + shown(Fields.From));
     QByteArray subject = Fields.Subject;
@@ -361,9 +363,8 @@ bool TReadWindow::ScanHeaderAndCodes(const MessageEntry &entry, bool &colourCode
     if (!file)
         return false;
     const BlocksField blocks = ReadBlocksField(Head.Blocks);
-    const QList<QByteArray> lines =
-        PrescanLines(*file, entry.Block, blocks.IsValid() ? blocks.count : 1, app.Cfg.DoTextConversions,
-                     Fields.KludgeLength, Fields.Utf8);
+    const QList<QByteArray> lines = PrescanLines(*file, entry.Block, blocks.IsValid() ? blocks.count : 1,
+                                                 app.Cfg.DoTextConversions, Fields.KludgeLength, Fields.Utf8);
     for (const QByteArray &line : lines)
         if (line.contains("@X")) {
             colourCodes = app.Cfg.UsePCBoardCodes;
@@ -482,7 +483,7 @@ void TReadWindow::LoadPlain() {
     // The last line's break would leave an empty paragraph behind it.
     if (text.endsWith("\r\n"))
         text.chop(2);
-    const QString shown = Fields.Utf8                   ? QString::fromUtf8(text)
+    const QString shown = Fields.Utf8                 ? QString::fromUtf8(text)
                           : app.Cfg.DoTextConversions ? AnsiToUnicode(text)
                                                       : OemToUnicode(text, false);
     Plain->LoadText(shown);
