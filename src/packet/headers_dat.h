@@ -44,6 +44,8 @@ public:
 
     bool IsEmpty() const { return Entries.empty(); }
     qsizetype Count() const { return qsizetype(Entries.size()); }
+    // The header offset of the i-th section, in ascending order.
+    qint64 OffsetAt(qsizetype i) const { return qint64(Entries[size_t(i)].Block) * 128; }
     bool Has(qint64 headerOffset) const;
     // The section of the message whose header is at that byte offset; nothing when it has none.
     std::optional<LongFields> Section(qint64 headerOffset);
