@@ -62,8 +62,8 @@ const QList<CommandContextDef> &Table() {
         d.append(replies);
         d.append(Make("ACCWrite",
                       {One(103), One(407), One(504), One(506), One(518), One(521), One(522), One(523),
-                       One(535), One(780), One(5233), One(5234), {24320, 24324}, One(24335), One(24336),
-                       One(24337), One(24341)},
+                       One(535), One(780), One(5233), One(5234), One(5236), One(5454), One(5455),
+                       {24320, 24324}, One(24335), One(24336), One(24337), One(24341)},
                       {One(105), One(201), One(301), One(304), One(305), One(501), One(502), One(503),
                        One(505), {507, 510}, One(517), One(519), One(520), One(530), One(531), One(585),
                        One(586), One(660), One(702), One(796), One(797), One(2454), One(8798), One(8799),

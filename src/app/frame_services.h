@@ -59,3 +59,6 @@ public:
 // search words to highlight; not yet added to the MDI area. nullptr when no reader is made.
 using ReaderFactory = std::function<TMdiChild *(FrameServices &frame, int confIndex, qint32 position,
                                                 const QStringList &highlight)>;
+
+// Asks for a new message's header and opens its editor on the open packet (the new-message command).
+using MessageEnterer = std::function<void(FrameServices &frame)>;

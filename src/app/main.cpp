@@ -9,6 +9,7 @@
 #include "read/read_window.h"
 #include "res/resource_ui.h"
 #include "res/toolbar_resources.h"
+#include "write/write_window.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -59,6 +60,7 @@ int main(int argc, char **argv) {
     AppState state;
     TMainFrame frame(state, args);
     frame.CreateReader = CreateReadWindow;
+    frame.EnterMessage = [](FrameServices &f) { EnterNewMessage(f); };
     boxes.SetParent(&frame);
     QObject::connect(&instance, &SingleInstance::Activated, &frame, [&frame] {
         frame.showNormal();

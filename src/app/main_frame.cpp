@@ -369,6 +369,10 @@ void TMainFrame::RunCommand(int id) {
     case cm_BbsInfo:
         RunTextFileCommand(*this, id);
         return;
+    case cm_EnterMessage:
+        if (PacketIsOpen() && EnterMessage)
+            EnterMessage(*this);
+        return;
     case cm_ToggleInsert:
         App.Run.InsertMode = App.Run.InsertMode ? 0 : 1;
         RefreshStatusLine();

@@ -80,6 +80,8 @@ public:
     std::function<QString(const QString &qwkDir)> PacketChooser;
     // Makes the reader windows; unset, opening a reader opens nothing.
     ReaderFactory CreateReader;
+    // Opens the editor for a new message; unset, the new-message command opens nothing.
+    MessageEnterer EnterMessage;
     bool KeepPacketOnExit() const { return KeepPacket; }
 
 Q_SIGNALS:

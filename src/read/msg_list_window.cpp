@@ -20,6 +20,7 @@
 #include "res/resources.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -197,6 +198,21 @@ void TMsgListWindow::ShowInReader(int row, int how) {
     SendPrivateMessage(Reader, pm_ShowBlock, how, List->At(row).Block);
 }
 
+void TMsgListWindow::ReplyToSelected() {
+    if (!Reader)
+        return;
+    ShowInReader(LineList->SelectedRow(), kShowAndFocus);
+    // The reader answers once it shows the message and has the focus.
+    QPointer<TMdiChild> reader = Reader;
+    QMetaObject::invokeMethod(
+        reader,
+        [reader] {
+            if (reader)
+                reader->HandleCommand(cm_Reply);
+        },
+        Qt::QueuedConnection);
+}
+
 void TMsgListWindow::UpdateRow(int row) {
     const QModelIndex index = LineList->Model()->index(row);
     if (index.isValid())
@@ -337,6 +353,18 @@ void TMsgListWindow::ReadSelected() {
     Frame.PostToFrame(pm_OpenReader, Packet.TaggedIndex, 0);
 }
 
+void TMsgListWindow::PrintSelected() {
+    if (!Reader || !List)
+        return;
+    const QList<int> rows = SelectedRows();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Each message prints itself, whatever the reader shows; Cancel in one dialog ends the run.
+    for (qsizetype i = 0; i < rows.size() && i < kMaxTaggedMessages; ++i)
+        if (!SendPrivateMessage(Reader, pm_PrintBlock, 0, List->At(rows[i]).Block))
+            break;
+    QApplication::restoreOverrideCursor();
+}
+
 void TMsgListWindow::CheckMenu() {
     const int mode = List ? List->SortMode() : App().Cfg.SortOrder;
     const struct {
@@ -434,6 +462,9 @@ bool TMsgListWindow::HandleCommand(int id) {
     case cm_OpenListMessage:
         OpenLine(LineList->SelectedRow());
         return true;
+    case cm_Reply:
+        ReplyToSelected();
+        return true;
     case cm_ForwardMessage:
     case cm_SkipToNextThread:
     case cm_SortByNumber:
@@ -444,6 +475,9 @@ bool TMsgListWindow::HandleCommand(int id) {
         return true;
     case cm_ReadSelected:
         ReadSelected();
+        return true;
+    case cm_PrintMessage:
+        PrintSelected();
         return true;
     case cm_UpdateMenuChecks:
         CheckMenu();

@@ -86,12 +86,14 @@ private:
     void SelectAndShow(int row);
     void ShowInReader(int row, int how);
     void OpenLine(int row);
+    void ReplyToSelected();
     void Activated();
     void ChangeConference(bool next);
     void MoveNext();
     void MovePrevious();
     void PageDown();
     void ReadSelected();
+    void PrintSelected();
     void CheckMenu();
     void PassToReader(int id);
     void ShowBlockFromReader(qint32 block);

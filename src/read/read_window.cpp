@@ -2,6 +2,8 @@
 
 #include "app/settings.h"
 #include "config/sounds.h"
+#include "output/header_block.h"
+#include "output/print_job.h"
 #include "packet/conf_table.h"
 #include "packet/control_dat.h"
 #include "packet/ndx_record.h"
@@ -9,6 +11,7 @@
 #include "platform/file_lookup.h"
 #include "platform/help.h"
 #include "platform/log_font_qfont.h"
+#include "platform/paths.h"
 #include "platform/private_message.h"
 #include "platform/prompt.h"
 #include "read/ansi_window.h"
@@ -24,6 +27,8 @@
 #include "res/message_ids.h"
 #include "res/resources.h"
 #include "write/editor_control.h"
+#include "write/tagline_dialogs.h"
+#include "write/write_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,14 +58,6 @@ constexpr int kReadWidth = 120;
 constexpr int kDefaultWidth = 600;
 constexpr int kDefaultHeight = 400;
 
-const QByteArray kDeletedBanner1 =
-    "@X4F****************************************************************\r\n"
-    "****             @X4ETHIS MESSAGE HAS BEEN DELETED              @X4F****\r\n";
-const QByteArray kDeletedBanner2 =
-    "****                                                        ****\r\n"
-    "****     @X4EPRESS THE DELETE KEY TO UNDELETE THIS MESSAGE      @X4F****\r\n"
-    "****************************************************************@X07\r\n\r\n";
-
 QColor ToColor(Rgb32 c) {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
@@ -80,6 +77,15 @@ QByteArray Upper(QByteArrayView text) {
 
 QString Shown(QByteArrayView bytes) {
     return OemToUnicode(bytes, false);
+}
+
+QString PlainShownText(QByteArray text, bool ansi, bool utf8) {
+    // The last line's break would leave an empty paragraph behind it.
+    if (text.endsWith("\r\n"))
+        text.chop(2);
+    if (utf8)
+        return QString::fromUtf8(text);
+    return ansi ? AnsiToUnicode(text) : OemToUnicode(text, false);
 }
 
 } // namespace
@@ -386,8 +392,8 @@ void TReadWindow::FillText(const MessageEntry &entry) {
     Colour->SetColorMode(colourCodes);
     if (Replies && !Head.IsActive()) {
         Colour->SetColorMode(true);
-        Colour->AddText(kDeletedBanner1);
-        Colour->AddText(kDeletedBanner2);
+        Colour->AddText(kDeletedReplyBanner1);
+        Colour->AddText(kDeletedReplyBanner2);
     }
 
     bool tooLarge = false;
@@ -459,41 +465,36 @@ void TReadWindow::PublishCurrentMessage(const MessageEntry &entry) {
     app.Run.CurConf = Conf;
 }
 
+MessageTextSettings TReadWindow::PlainTextSettings() const {
+    const AppState &app = App();
+    MessageTextSettings s;
+    s.Replies = Replies;
+    s.Headers = Packet.Headers.get();
+    s.RawQuote = app.Cfg.RawQuote;
+    s.DoTextConversions = app.Cfg.DoTextConversions;
+    s.HideInternetHeader = app.Cfg.HideInternetHeader;
+    s.UsePCBoardCodes = app.Cfg.UsePCBoardCodes;
+    s.DoEffects = app.Cfg.DoEffects;
+    // The values go into the message's own character set.
+    const auto bytes = [&](const QString &text) {
+        const QByteArray oem = UnicodeToOem(text.trimmed());
+        return s.DoTextConversions ? OemToAnsi(oem) : oem;
+    };
+    s.Macros = {bytes(app.Run.PacketUserName), bytes(app.Run.BbsName), bytes(app.Run.BbsCity)};
+    return s;
+}
+
 void TReadWindow::LoadPlain() {
     if (PlainLoaded)
         return;
-    const AppState &app = App();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const MessageSource source = MessageSource::Of(Packet, App().Run.WorkPath);
     QByteArray text;
-    if (app.Cfg.RawQuote) {
-        const MessageSource source = MessageSource::Of(Packet, app.Run.WorkPath);
-        if (QIODevice *file = source.FileFor(Replies)) {
-            const BlocksField blocks = ReadBlocksField(Head.Blocks);
-            MessageTextReader reader(*file, Block, blocks.IsValid() ? blocks.count : 1,
-                                     app.Cfg.DoTextConversions, Fields.KludgeLength, Fields.Utf8);
-            while (reader.ReadTextBlock())
-                for (const QByteArray &line : reader.TakeLines())
-                    text += line + "\r\n";
-            // The last block's blanks and NULs only pad it to its size.
-            text += reader.Rest();
-        }
-    } else {
-        text = Colour->GetAllText();
-    }
-    // The last line's break would leave an empty paragraph behind it.
-    if (text.endsWith("\r\n"))
-        text.chop(2);
-    const QString shown = Fields.Utf8                 ? QString::fromUtf8(text)
-                          : app.Cfg.DoTextConversions ? AnsiToUnicode(text)
-                                                      : OemToUnicode(text, false);
-    Plain->LoadText(shown);
+    if (QIODevice *file = source.FileFor(Replies))
+        text = PlainMessageText(*file, Head, Block, PlainTextSettings());
+    Plain->LoadText(PlainShownText(text, App().Cfg.DoTextConversions, Fields.Utf8));
     PlainLoaded = true;
     QApplication::restoreOverrideCursor();
-}
-
-void TReadWindow::SyncPlainToColour() {
-    const int top = Colour->TopLine() + 1;
-    Plain->ScrollToLine(top);
 }
 
 void TReadWindow::ShowPlain() {
@@ -696,6 +697,90 @@ void TReadWindow::Activated() {
     app.Run.CurrentMessage.Attachment = AttachmentPath;
 }
 
+QStringList TReadWindow::PrintHeading(const QwkHeader &header, const MessageEntry &entry) const {
+    HeaderBlockFields fields;
+    fields.Header = header;
+    fields.Reply = Replies;
+    for (const ConfEntry &c : Packet.Table.All())
+        if (c.Number == header.Conference) {
+            fields.ConfName = c.Name;
+            break;
+        }
+    fields.Read = IsEntryRead(Frame.Marks(), entry);
+    QStringList lines;
+    for (const QByteArray &line : HeaderBlock(fields, HeaderBlockForm::Printed))
+        lines << Shown(line);
+    return lines;
+}
+
+bool TReadWindow::RunPrint(const QStringList &heading, const QStringList &lines,
+                           std::optional<EditorRange> selection) {
+    const AppState &app = App();
+    TPrintJob job(Frame.FrameWidget(), app.Run.BbsName, ResolveIniName(app.Run.IniFile));
+    job.SetPdfStartDir(app.Cfg.ExportToDir);
+    int first = 1;
+    int last = int(lines.size());
+    if (!job.PrintDialog(QStringLiteral("Ravlen"), first, last, selection.has_value()))
+        return false;
+    if (first == 0 && last == 0 && selection) {
+        first = selection->StartLine;
+        // An end at column 1 of a line selects nothing of that line.
+        last = selection->EndColumn == 1 && selection->EndLine > selection->StartLine ? selection->EndLine - 1
+                                                                                      : selection->EndLine;
+    }
+    for (const QString &line : heading)
+        job.PrintLine(line);
+    for (int i = std::max(1, first); i <= std::min(last, int(lines.size())); ++i)
+        job.PrintLine(lines[i - 1]);
+    job.EndPrint();
+    return true;
+}
+
+void TReadWindow::PrintMessage() {
+    if (Pos < 1 || Pos > Messages->Count())
+        return;
+    LoadPlain();
+    QStringList lines;
+    for (int i = 1; i <= Plain->LineCount(); ++i)
+        lines << Plain->Line(i).value_or(QString());
+    RunPrint(PrintHeading(Head, Messages->At(Pos - 1)), lines, Plain->SelectedRange());
+    if (PlainShown())
+        Plain->setFocus();
+    else
+        Colour->setFocus();
+}
+
+bool TReadWindow::PrintBlock(qint32 block) {
+    const qsizetype row = Messages->IndexOfBlock(block);
+    if (row < 0)
+        return true;
+    const MessageEntry entry = Messages->At(row);
+    const MessageSource source = MessageSource::Of(Packet, App().Run.WorkPath);
+    const std::optional<QwkHeader> header = ReadHeader(source, entry.Block, Replies);
+    QIODevice *file = source.FileFor(Replies);
+    if (!header || !file)
+        return true;
+    // Laid out by an editor like the plain view, so wrapped lines break where the reader breaks them.
+    TEditorControl layout;
+    layout.SetWrapping(Plain->Wrapping());
+    layout.SetRightMargin(Plain->RightMargin());
+    layout.SetTabSize(Plain->TabSize());
+    layout.SetEditorFont(Plain->font());
+    layout.resize(Plain->size());
+    const bool utf8 = ReadMessageFields(source, entry.Block, Replies, *header, false).Utf8;
+    layout.LoadText(PlainShownText(PlainMessageText(*file, *header, entry.Block, PlainTextSettings()),
+                                   App().Cfg.DoTextConversions, utf8));
+    QStringList lines;
+    for (int i = 1; i <= layout.LineCount(); ++i)
+        lines << layout.Line(i).value_or(QString());
+    return RunPrint(PrintHeading(*header, entry), lines, std::nullopt);
+}
+
+void TReadWindow::SyncPlainToColour() {
+    const int top = Colour->TopLine() + 1;
+    Plain->ScrollToLine(top);
+}
+
 void TReadWindow::FontsChanged() {
     ApplyFonts();
     LayOut();
@@ -712,6 +797,9 @@ bool TReadWindow::HandleCommand(int id) {
     switch (id) {
     case cm_MessageIndex:
         OpenMessageIndex();
+        return true;
+    case cm_PrintMessage:
+        PrintMessage();
         return true;
     case cm_FirstMessage:
         MoveTo(1);
@@ -769,8 +857,18 @@ bool TReadWindow::HandleCommand(int id) {
     case cm_DeleteReply:
         ToggleReplyDeleted();
         return true;
+    case cm_Reply:
+        ReplyToMessage();
+        return true;
+    case cm_EditReply:
+        if (Replies)
+            EditReply();
+        return true;
     case cm_EditCopy:
         Plain->Copy();
+        return true;
+    case cm_TaglineThief:
+        StealTagline();
         return true;
     case cm_ContextHelp:
         CurrentHelp().ShowContext(kHelpContext);
@@ -797,6 +895,8 @@ qintptr TReadWindow::HandleMessage(PrivateMessage &message) {
         if (!Empty)
             ShowPlain();
         return 0;
+    case pm_PrintBlock:
+        return Empty || PrintBlock(qint32(message.lParam)) ? 1 : 0;
     default:
         return TMdiChild::HandleMessage(message);
     }
@@ -826,6 +926,51 @@ void TReadWindow::closeEvent(QCloseEvent *event) {
         event->accept();
     else
         event->ignore();
+}
+
+void TReadWindow::ReplyToMessage() {
+    if (Replies) {
+        EditReply();
+        return;
+    }
+    const AppState &app = App();
+    QuotedMessage message;
+    message.Fields = QuoteFields::FromHeader(Head);
+    message.Lines = ReadMessageLines(MessageSource::Of(Packet, app.Run.WorkPath), Block, false,
+                                     app.Cfg.DoTextConversions);
+    message.AnsiLines = app.Cfg.DoTextConversions;
+    ReaderSelectionInfo selection;
+    if (PlainShown()) {
+        if (const std::optional<EditorRange> range = Plain->SelectedRange()) {
+            selection.Kind = range->StartLine == range->EndLine ? ReaderSelection::WithinOneLine
+                                                                : ReaderSelection::SeveralLines;
+            selection.Text = Plain->textCursor().selectedText();
+        }
+    }
+    StartReply(Frame, message, selection);
+}
+
+// A selection is stolen as it is; without one the message's own tagline line is looked for.
+void TReadWindow::StealTagline() {
+    constexpr int kLineChars = 255;
+    TaglineThiefSource source;
+    if (PlainShown()) {
+        if (const std::optional<EditorRange> range = Plain->SelectedRange()) {
+            source.HasSelection = true;
+            source.SelectionSpansLines = range->StartLine != range->EndLine;
+            source.SelectedText = Plain->textCursor().selectedText();
+        }
+    }
+    if (!source.HasSelection) {
+        ShowPlain();
+        for (int line = 1; line <= Plain->LineCount(); ++line)
+            source.Lines << Plain->Line(line).value_or(QString()).left(kLineChars);
+    }
+    StealTaglineInteractively(App(), this, source);
+}
+
+void TReadWindow::EditReply() {
+    ::EditStoredReply(Frame, Head, Block, Attachment);
 }
 
 TMsgListWindow *TReadWindow::LinkedList() const {

@@ -2,8 +2,10 @@
 
 #include "app/frame_services.h"
 #include "app/mdi_child.h"
+#include "output/message_text.h"
 #include "packet/qwk_header.h"
 #include "read/reader_core.h"
+#include "write/editor_control.h"
 
 #include <QByteArray>
 #include <QList>
@@ -132,8 +134,20 @@ private:
     void Rot13();
     void SelectAll();
     void ToggleReplyDeleted();
+    // Replying: a reply editor on the shown message, or on the stored reply it is.
+    void ReplyToMessage();
+    void EditReply();
+    void StealTagline();
     void CheckSortMenu();
     QMenu *BuildMenu(const QList<int> &ids);
+
+    // Printing: the six heading lines, then the plain text or its selected lines.
+    void PrintMessage();
+    // A message of the list printed without showing it; false when the user cancelled.
+    bool PrintBlock(qint32 block);
+    bool RunPrint(const QStringList &heading, const QStringList &lines, std::optional<EditorRange> selection);
+    QStringList PrintHeading(const QwkHeader &header, const MessageEntry &entry) const;
+    MessageTextSettings PlainTextSettings() const;
 
     // The linked quick message list.
     void OpenMessageIndex();

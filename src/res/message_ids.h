@@ -6,6 +6,8 @@
 constexpr int pm_ShowBlock = 880; // w 0/1: show the message at Block l (1 also focuses); w 2: list closed
 // reader -> list: new conference; list -> reader: next (w 1) or previous (other w)
 constexpr int pm_ChangeConference = 881;
+// list -> reader: print the message at Block l by itself; answers 0 when the user cancelled
+constexpr int pm_PrintBlock = 105;
 constexpr int pm_RefreshReadMark = 883;   // reader -> list: refresh the selected line's read marker
 constexpr int pm_ColorTextClicked = 1001; // colour text window -> reader: left button; show the plain view
 

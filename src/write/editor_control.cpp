@@ -183,6 +183,9 @@ bool TEditorControl::LocateLine(int line, QTextBlock &block, int &start, int &le
 }
 
 int TEditorControl::PositionOf(int line, int column) const {
+    // The top needs no line index, so a freshly loaded text is not laid out whole to reach it.
+    if (line <= 1 && column <= 1)
+        return 0;
     line = std::max(line, 1);
     ExtendIndex(line, -1);
     line = std::min(line, int(Lines.size()));
@@ -196,6 +199,8 @@ int TEditorControl::PositionOf(int line, int column) const {
 }
 
 EditorPosition TEditorControl::PlaceOf(int position) const {
+    if (position <= 0)
+        return {1, 1};
     const QTextBlock block = document()->findBlock(position);
     if (!block.isValid())
         return {};

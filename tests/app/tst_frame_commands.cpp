@@ -182,8 +182,8 @@ void TestFrameCommands::contextsSetAcceleratorsAndEnableSets_data() {
                "7456");
     QTest::newRow("editor")
         << int(CommandContext::Editor) << "ACCWrite"
-        << Ids("103 407 504 506 518 521 522 523 535 780 5233 5234 24320-24324 24335 24336 "
-               "24337 24341")
+        << Ids("103 407 504 506 518 521 522 523 535 780 5233 5234 5236 5454 5455 24320-24324 24335 "
+               "24336 24337 24341")
         << Ids("105 201 301 304 305 501 502 503 505 507-510 517 519 520 530 531 585 586 645 660 "
                "702 796 797 2454 8798 8799 7456");
     QTest::newRow("message list") << int(CommandContext::MessageList) << "ListCommands"
@@ -358,7 +358,7 @@ void TestFrameCommands::otherCommandsGoToTheActiveChild() {
     Frame->RunCommand(cm_ToggleWindowPositions);
     QCOMPARE(child->Commands, QList<int>{cm_FindConference});
     // A command whose window is not built yet reaches nobody.
-    Frame->RunCommand(cm_Reply);
+    Frame->RunCommand(cm_FolderViewer);
     QCOMPARE(child->Commands, QList<int>{cm_FindConference});
 }
 

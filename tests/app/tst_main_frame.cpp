@@ -255,10 +255,10 @@ void TestMainFrame::notBuiltCommandsStayGreyed() {
     }
     // A toolbar button of a command not built yet is greyed with its menu item.
     QVERIFY(Frame->ToolBar());
-    TToolButton *reply = Frame->ToolBar()->ButtonFor(cm_Reply);
-    QVERIFY(reply);
-    QVERIFY(Resources::NotBuiltYet(cm_Reply));
-    QVERIFY(!reply->Enabled());
+    TToolButton *folders = Frame->ToolBar()->ButtonFor(cm_FolderViewer);
+    QVERIFY(folders);
+    QVERIFY(Resources::NotBuiltYet(cm_FolderViewer));
+    QVERIFY(!folders->Enabled());
 }
 
 QTEST_MAIN(TestMainFrame)

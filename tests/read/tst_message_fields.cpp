@@ -1,3 +1,4 @@
+#include "output/message_text.h"
 #include "packet/conf_table.h"
 #include "packet/headers_dat.h"
 #include "packet/messages_dat.h"
@@ -148,6 +149,8 @@ private Q_SLOTS:
     void fieldsDecodeByTheirMessage_data();
     void fieldsDecodeByTheirMessage();
     void headerFieldEndsAtLineEnd();
+    void plainTextLeavesKludgesOut_data();
+    void plainTextLeavesKludgesOut();
     void listsThreadByFullSubjects();
     void skipListsSeeFullFields();
     void repliesListUsesKludgesOnly();
@@ -297,6 +300,30 @@ void TestMessageFields::fieldsDecodeByTheirMessage() {
 void TestMessageFields::headerFieldEndsAtLineEnd() {
     OneMessage m(Header("ALL", "SYSOP", "Split " + kE3 + "here"), "Body" + kE3);
     QCOMPARE(m.Fields().Subject, QByteArray("Split"));
+}
+
+void TestMessageFields::plainTextLeavesKludgesOut_data() {
+    QTest::addColumn<bool>("raw");
+    QTest::addColumn<bool>("convert");
+    QTest::newRow("colour lines") << false << false;
+    QTest::newRow("as stored") << true << false;
+    QTest::newRow("as stored, converted") << true << true;
+}
+
+// Export, print and the plain view take their text here: the From: line that gave the full author
+// is gone and the paragraph under it stays, and UTF-8 bytes are never converted.
+void TestMessageFields::plainTextLeavesKludgesOut() {
+    QFETCH(bool, raw);
+    QFETCH(bool, convert);
+    OneMessage m(Header("ALL", "SYSOP", "Hi"),
+                 "From: SYSOP and a long tail to go past" + kE3 + "First paragraph" + kE3 + kHello + kE3,
+                 "Utf8: true\r\n");
+    MessageTextSettings s;
+    s.RawQuote = raw;
+    s.DoTextConversions = convert;
+    s.HideInternetHeader = true;
+    s.Headers = &m.Headers;
+    QCOMPARE(PlainMessageText(m.Messages, m.Head, 1, s), "First paragraph\r\n" + kHello + "\r\n");
 }
 
 void TestMessageFields::listsThreadByFullSubjects() {

@@ -108,6 +108,7 @@ QStringList AllTableNames() {
 
 // The commands the frame handles now; every other command waits for its window.
 const QSet<int> kBuiltNow = {
+    cm_PrintMessage,
     cm_OpenPacket,        cm_ClosePacket,      cm_SaveReplies,  cm_NoAction,       cm_ToggleInsert,
     cm_ConferenceList,    cm_ChooseReaderFont, cm_FontsChanged, cm_HelpTopic,      cm_HelpOnHelp,
     cm_HelpIndex,         cm_HelpSearch,       cm_About,        cm_ArrangeIcons,   cm_TileChildren,
@@ -121,6 +122,10 @@ const QSet<int> kBuiltNow = {
     // the reader
     cm_DeleteReply, cm_FirstMessage, cm_LastMessage, cm_PageUp, cm_PageDown, cm_LineDown, cm_LineUp,
     cm_ScrollTop, cm_ScrollBottom, cm_SelectAll, cm_Rot13, cm_EditCopy,
+    // the reply editor and its openings
+    cm_EnterMessage, cm_Reply, cm_EditReply, cm_PasteAsQuote, cm_WrapParagraph, cm_ImportText,
+    cm_CancelMessage, cm_EditHeader, cm_CopyButton, cm_CutButton, cm_InsertModeChanged, cm_CharacterMap,
+    cm_WrapWithQuotes, cm_Undo, cm_Redo, cm_EditCut, cm_EditPaste, cm_EditClear, cm_EditClearAll,
     // the quick message list
     cm_MessageIndex, cm_OpenListMessage, cm_FindInList, cm_FindNextInList, cm_ReadSelected,
     // the message search
@@ -128,7 +133,9 @@ const QSet<int> kBuiltNow = {
     // packet text files, BBS information and the ANSI viewer
     cm_ShowNewFiles, cm_ShowBulletins, cm_ShowNews, cm_ShowSessionLog, cm_ShowWelcome, cm_ShowGoodbye, cm_BbsInfo,
     cm_NextMessage, cm_PreviousMessage, cm_AnsiLineUp, cm_AnsiLineDown, cm_CloseViewer, cm_ViewWelcome,
-    cm_ViewGoodbye, cm_ViewNews, cm_ChooseBulletin, cm_ViewAsAnsi};
+    cm_ViewGoodbye, cm_ViewNews, cm_ChooseBulletin, cm_ViewAsAnsi,
+    // taglines
+    cm_TaglineThief};
 
 bool BuiltNow(int id) {
     return kBuiltNow.contains(id) || (id >= cm_ShowBulletinFirst && id <= cm_ShowBulletinLast);
@@ -426,11 +433,11 @@ private Q_SLOTS:
     void notBuiltYetExamples_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<bool>("notBuilt");
-        QTest::newRow("enter message") << cm_EnterMessage << true;
+        QTest::newRow("enter message") << cm_EnterMessage << false;
         QTest::newRow("next message") << cm_NextMessage << false;
         QTest::newRow("first bulletin") << cm_ShowBulletinFirst << false;
         QTest::newRow("last bulletin") << cm_ShowBulletinLast << false;
-        QTest::newRow("editing") << cm_EditClearAll << true;
+        QTest::newRow("editing") << cm_EditClearAll << false;
         QTest::newRow("open packet") << cm_OpenPacket << false;
         QTest::newRow("sort by to") << cm_SortByTo << false;
         QTest::newRow("menu check") << cm_UpdateMenuChecks << false;
