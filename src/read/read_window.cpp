@@ -390,6 +390,7 @@ void TReadWindow::FillText(const MessageEntry &entry) {
     bool colourCodes = false;
     InternetHeaderFilter header(ScanHeaderAndCodes(entry, colourCodes), Replies);
     Colour->SetColorMode(colourCodes);
+    Colour->SetUtf8(Fields.Utf8);
     if (Replies && !Head.IsActive()) {
         Colour->SetColorMode(true);
         Colour->AddText(kDeletedReplyBanner1);

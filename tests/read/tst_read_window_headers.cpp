@@ -4,6 +4,7 @@
 #include "packet/qwk_header.h"
 #include "read/color_read_wnd.h"
 #include "read/read_window.h"
+#include "res/command_ids.h"
 #include "support/fake_frame_services.h"
 #include "support/packet_fixture.h"
 #include "support/session_env.h"
@@ -33,7 +34,7 @@ PacketFixture Fixture() {
                   .To = "TEST USER",
                   .From = kAuthor.left(25),
                   .Subject = kWide.left(25),
-                  .Text = "From: " + kAuthor + "\nFirst paragraph\n\nSecond\n"});
+                  .Text = "From: " + kAuthor + "\nFirst paragraph\n\nSecond caf\x82\n"});
     f.AddMessage({.Conference = kGeneral,
                   .Number = 2,
                   .To = "ALL",
@@ -111,7 +112,7 @@ void TestReadWindowHeaders::panelShowsFullFieldsAndHidesKludges() {
     QCOMPARE(from->text(), QStringLiteral("From: ") + QString::fromLatin1(kAuthor));
     QCOMPARE(from->toolTip(), QString());
     // The From: line is no internet header: it is gone, and the paragraph under it stays.
-    QCOMPARE(ColourLines(reader), (QList<QByteArray>{"First paragraph", " ", "Second"}));
+    QCOMPARE(ColourLines(reader), (QList<QByteArray>{"First paragraph", " ", "Second caf\x82"}));
     const ReplyDraft &current = env.Session.App.Run.CurrentMessage;
     QCOMPARE(current.Subject, kWide);
     QCOMPARE(current.To, kAuthor);
@@ -128,8 +129,12 @@ void TestReadWindowHeaders::utf8MessageShowsItsCharacters() {
     QCOMPARE(reader->Static(503)->text(), QStringLiteral("Subj: ") + QString::fromUtf8(kHello) + " everyone");
     // The 0xE3 of each character stays in the line; only the real line end splits.
     QCOMPARE(ColourLines(reader), (QList<QByteArray>{kHello, "Bye"}));
+    QCOMPARE(reader->ColourView()->LineString(0), QString::fromUtf8(kHello));
     // A reply is PC bytes: the characters with no PC form become "?".
     QCOMPARE(env.Session.App.Run.CurrentMessage.Subject, QByteArray("????? everyone"));
+    // The message before is PC text again.
+    reader->HandleCommand(cm_PreviousMessage);
+    QCOMPARE(reader->ColourView()->LineString(2), QStringLiteral("Second caf\u00E9"));
 }
 
 QTEST_MAIN(TestReadWindowHeaders)
