@@ -6,12 +6,19 @@
 //                                    the same file plus that read
 //   bench_open rss PATH              one open, then the peak resident size in kB: of a .QWK, or of
 //                                    an unpacked directory without its index files
+//   bench_open headers WITH WITHOUT [RUNS]  OpenPacket on a .QWK with HEADERS.DAT and the thread-sorted
+//                                    list of its largest conference, against the same without it
 // The timing modes print "RATIO OPEN_SECONDS FLOOR_SECONDS", each time the best of RUNS.
 #include "app/settings.h"
+#include "packet/conf_table.h"
+#include "packet/ndx_record.h"
 #include "packet/packet_session.h"
 #include "packet/packet_ui.h"
 #include "platform/file_lookup.h"
 #include "platform/prompt.h"
+#include "read/message_access.h"
+#include "read/message_list.h"
+#include "read/read_marks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -158,6 +165,40 @@ int BenchQwk(const QString &archive, int runs) {
     return PrintRatio(bestOpen, bestFloor, ok);
 }
 
+// The full open of a .QWK and the thread-sorted list of its largest conference.
+bool OpenAndList(const QString &work, const QString &archive) {
+    OpenRun run(work, archive);
+    if (!run.Open())
+        return false;
+    const PacketState &state = run.Session->State();
+    int largest = -1;
+    for (const ConfEntry &c : state.Table.All())
+        if (c.Number < kPersonalConference && (largest < 0 || c.Count > state.Table.Find(largest)->Count))
+            largest = c.Index;
+    const ReadMarks marks;
+    const BuiltMessageList built = BuildMessageList(MessageSource::Of(state, run.App.Run.WorkPath),
+                                                    state.Table, largest, kSortByThread, marks);
+    return largest >= 0 && built.List.Count() > 0;
+}
+
+// The same packet with HEADERS.DAT against without it.
+int BenchHeaders(const QString &withHeaders, const QString &without, int runs) {
+    QTemporaryDir scratch;
+    bool ok = scratch.isValid() && QFile::exists(withHeaders) && QFile::exists(without);
+    double bestWith = 1e30;
+    double bestWithout = 1e30;
+    for (int i = 0; i < runs && ok; ++i) {
+        for (const bool headers : {false, true}) {
+            const QString work = scratch.filePath(QStringLiteral("work"));
+            QDir(work).removeRecursively();
+            double &best = headers ? bestWith : bestWithout;
+            best = std::min(best,
+                            Seconds([&] { return OpenAndList(work, headers ? withHeaders : without); }, ok));
+        }
+    }
+    return PrintRatio(bestWith, bestWithout, ok);
+}
+
 // VmHWM of /proc/self/status, in kB; -1 when it cannot be read.
 qint64 PeakResidentKb() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -191,9 +232,14 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_open (unpacked DIR | qwk FILE) [RUNS] | rss PATH\n");
+        std::fprintf(
+            stderr,
+            "usage: bench_open (unpacked DIR | qwk FILE) [RUNS] | rss PATH | headers WITH WITHOUT [RUNS]\n");
         return 2;
     }
+    if (args[0] == QLatin1String("headers") && args.size() >= 3)
+        return BenchHeaders(QDir(args[1]).absolutePath(), QDir(args[2]).absolutePath(),
+                            args.size() > 3 ? std::max(1, args[3].toInt()) : kDefaultRuns);
     const int runs = args.size() > 2 ? std::max(1, args[2].toInt()) : kDefaultRuns;
     QString path = QDir(args[1]).absolutePath();
     if (args[0] == QLatin1String("unpacked"))

@@ -1,14 +1,16 @@
 // Writes a large generated packet for the benchmarks as an unpacked directory (bench/run zips it).
-//   bench_gen_packet DIR MESSAGES [CONFERENCES] [--no-ndx] [--extra N] [--plant WORD]
+//   bench_gen_packet DIR MESSAGES [CONFERENCES] [--no-ndx] [--extra N] [--plant WORD] [--headers]
 // --extra N adds N small files of their own names beside the packet's, as a packet with many
 // bulletins or attachments would have. --plant WORD puts WORD into one line of the body of every
-// hundredth message and prints how many bodies got it.
+// hundredth message and prints how many bodies got it. --headers writes the same packet plus a
+// HEADERS.DAT section for every message, with a full subject that begins with the header's.
 #include "packet/packet_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -45,12 +47,53 @@ QByteArray Body(QRandomGenerator &rng) {
     return text;
 }
 
+// One section of about 250 bytes: the full subject is 30 to 70 characters and begins with the
+// header's 25; a third of the messages answer an earlier one.
+QByteArray Section(QRandomGenerator &rng, qint64 headerBlock, const PacketMessage &m) {
+    QByteArray subject = m.Subject;
+    const int length = 30 + rng.bounded(41);
+    while (subject.size() < length)
+        subject += ' ' + Words(rng, 1);
+    subject = subject.left(length);
+    QByteArray out = "[" + QByteArray::number((headerBlock - 1) * 128, 16) + "]\r\n";
+    out += "To: " + m.To + "\r\n";
+    out += "Sender: " + m.From + "\r\n";
+    out += "Subject: " + subject + "\r\n";
+    out += "Message-ID: <" + QByteArray::number(m.Number) + ".bench@bench.example>\r\n";
+    if (rng.bounded(3) == 0 && m.Number > 1)
+        out += "In-Reply-To: <" + QByteArray::number(1 + rng.bounded(int(m.Number - 1))) +
+               ".bench@bench.example>\r\n";
+    out += "WhenWritten: 20260101120000+0000  1000\r\n";
+    out += "Utf8: false\r\n";
+    return out;
+}
+
+bool WriteHeadersDat(const QString &dir, const PacketWriter &writer, const QList<PacketMessage> &messages) {
+    // A generator of its own: the packet stays byte for byte the one written without --headers.
+    QRandomGenerator rng(777);
+    const QList<qint64> blocks = writer.HeaderBlocks();
+    QSaveFile file(QDir(dir).filePath(QStringLiteral("HEADERS.DAT")));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray piece;
+    for (qsizetype i = 0; i < messages.size() && i < blocks.size(); ++i) {
+        piece += Section(rng, blocks[i], messages[i]);
+        if (piece.size() > (1 << 20)) {
+            file.write(piece);
+            piece.clear();
+        }
+    }
+    file.write(piece);
+    return file.commit();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool noNdx = args.removeAll(QStringLiteral("--no-ndx")) > 0;
+    const bool headers = args.removeAll(QStringLiteral("--headers")) > 0;
     int extra = 0;
     const qsizetype extraAt = args.indexOf(QStringLiteral("--extra"));
     if (extraAt >= 0 && extraAt + 1 < args.size()) {
@@ -65,7 +108,7 @@ int main(int argc, char **argv) {
     }
     if (args.size() < 2 || extra < 0) {
         std::fprintf(stderr, "usage: bench_gen_packet DIR MESSAGES [CONFERENCES] [--no-ndx] [--extra N] "
-                             "[--plant WORD]\n");
+                             "[--plant WORD] [--headers]\n");
         return 2;
     }
     const QString dir = args[0];
@@ -114,9 +157,14 @@ int main(int argc, char **argv) {
     }
     PacketLayout layout;
     layout.Indexes = !noNdx;
-    const PacketWriteResult result = PacketWriter(content, layout).Write(dir);
+    const PacketWriter writer(content, layout);
+    const PacketWriteResult result = writer.Write(dir);
     if (!result.ok()) {
         std::fprintf(stderr, "bench_gen_packet: %s\n", qPrintable(result.error));
+        return 1;
+    }
+    if (headers && !WriteHeadersDat(dir, writer, content.Messages)) {
+        std::fprintf(stderr, "bench_gen_packet: cannot write HEADERS.DAT\n");
         return 1;
     }
     for (int i = 0; i < extra; ++i) {

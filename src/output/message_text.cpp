@@ -1,6 +1,8 @@
 #include "output/message_text.h"
 
+#include "packet/headers_dat.h"
 #include "read/message_access.h"
+#include "read/message_fields.h"
 #include "read/reader_core.h"
 
 #include <QIODevice>
@@ -17,9 +19,13 @@ QByteArray PlainMessageText(QIODevice &file, const QwkHeader &head, qint32 block
                             const MessageTextSettings &s) {
     const BlocksField blocks = ReadBlocksField(head.Blocks);
     const qint64 count = blocks.IsValid() ? blocks.count : 1;
+    std::optional<LongFields> section;
+    if (!s.Replies && s.Headers)
+        section = s.Headers->SectionOfBlock(block);
+    const MessageFields fields = ResolveFields(head, section, ReadTextStart(file, block, count));
     if (s.RawQuote) {
         QByteArray text;
-        MessageTextReader reader(file, block, count, s.DoTextConversions);
+        MessageTextReader reader(file, block, count, s.DoTextConversions, fields.KludgeLength, fields.Utf8);
         while (reader.ReadTextBlock())
             for (const QByteArray &line : reader.TakeLines())
                 text += line + "\r\n";
@@ -27,7 +33,8 @@ QByteArray PlainMessageText(QIODevice &file, const QwkHeader &head, qint32 block
         return text + reader.Rest();
     }
 
-    const QList<QByteArray> prescan = PrescanLines(file, block, count, s.DoTextConversions);
+    const QList<QByteArray> prescan =
+        PrescanLines(file, block, count, s.DoTextConversions, fields.KludgeLength, fields.Utf8);
     bool colourCodes = false;
     for (const QByteArray &line : prescan)
         if (line.contains("@X")) {
@@ -50,7 +57,7 @@ QByteArray PlainMessageText(QIODevice &file, const QwkHeader &head, qint32 block
         if (header.Show(line))
             model.AddLine(line);
     };
-    MessageTextReader reader(file, block, count, s.DoTextConversions);
+    MessageTextReader reader(file, block, count, s.DoTextConversions, fields.KludgeLength, fields.Utf8);
     while (reader.ReadTextBlock())
         for (const QByteArray &line : reader.TakeLines())
             add(line);

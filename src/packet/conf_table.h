@@ -1,5 +1,6 @@
 #pragma once
 #include "packet/control_dat.h"
+#include "packet/headers_dat.h"
 
 #include <QFile>
 #include <QList>
@@ -57,4 +58,8 @@ struct PacketState {
     // MESSAGES.DAT, open while the packet is; the reply file BbsId + ".TMP", open once taken up.
     std::unique_ptr<QFile> Messages;
     std::unique_ptr<QFile> Replies;
+    // HEADERS.DAT's directory (empty without one), and whether the door sends full fields at all
+    // (HEADERS.DAT or TOREADER.EXT came with the packet).
+    std::unique_ptr<HeadersDat> Headers = std::make_unique<HeadersDat>();
+    bool Extended = false;
 };

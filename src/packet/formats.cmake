@@ -2,6 +2,7 @@
 list(APPEND RAVLEN_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/control_dat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/door_id.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/headers_dat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/messages_dat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ndx_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/packet_writer.cpp

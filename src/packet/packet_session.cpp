@@ -36,6 +36,8 @@ const QString kLockedIndexText =
     QStringLiteral("There is  a lock on a file that should not be locked.  You should re-start your system");
 const QString kControlDat = QStringLiteral("CONTROL.DAT");
 const QString kMessagesDat = QStringLiteral("MESSAGES.DAT");
+const QString kHeadersDat = QStringLiteral("HEADERS.DAT");
+const QString kToReaderExt = QStringLiteral("TOREADER.EXT");
 const QString kDoorId = QStringLiteral("DOOR.ID");
 const QString kSaveInfo = QStringLiteral("SaveInfo.RVL");
 const QString kDemoPacket = QStringLiteral("RAVLEN.QWK");
@@ -194,7 +196,10 @@ struct PacketSession::Impl {
         if (!UnpackToStaging(archive))
             return false;
         const QString staging = StagingPath();
-        MoveFiles(staging, App.Run.WorkPath, {}, true);
+        // A reply packet's HEADERS.DAT is keyed by offsets in the reply file, not in MESSAGES.DAT.
+        MoveFiles(
+            staging, App.Run.WorkPath,
+            [](const QString &name) { return name.compare(kHeadersDat, Qt::CaseInsensitive) == 0; }, true);
         RemoveDirTree(staging);
         return true;
     }
@@ -450,9 +455,23 @@ struct PacketSession::Impl {
 
     // --- opening ---
 
+    // HEADERS.DAT's directory, made once MESSAGES.DAT is open; TOREADER.EXT alone also tells
+    // that the door sends full fields.
+    void ReadHeadersDat() {
+        Packet.Headers =
+            std::make_unique<HeadersDat>(HeadersDat::Open(Found(kHeadersDat), Packet.Messages->size()));
+        Packet.Extended = !Found(kHeadersDat).isEmpty() || !Found(kToReaderExt).isEmpty();
+    }
+
+    void ForgetHeaders() {
+        Packet.Headers = std::make_unique<HeadersDat>();
+        Packet.Extended = false;
+    }
+
     // After an open that cannot go on: the packet's own files go, the user's replies stay.
     void FailOpen() {
         Packet.Messages.reset();
+        ForgetHeaders();
         Packet.Table.Dispose();
         RemovePacketKeepingReplies(App.Run.WorkPath);
         Ui.SetBusy(false);
@@ -674,6 +693,7 @@ bool PacketSession::Impl::OpenUnpacked() {
     }
     Packet.Messages = std::move(messages);
     run.MessagesFile = messagesPath;
+    ReadHeadersDat();
 
     Packet.ConfTableReady = false;
     Packet.Table.Create(int(info.Conferences.size()) + kTableSpare);
@@ -898,6 +918,7 @@ bool PacketSession::ClosePacket() {
     }
     d->Ui.RefreshStatus();
     d->Packet.Messages.reset();
+    d->ForgetHeaders();
 
     const CompactResult compact = CloseReplyFile(app, d->Packet);
     bool keep = !d->CheckCompact(compact);

@@ -112,6 +112,8 @@ void ColorReadWnd::LoadSettings() {
 }
 
 QString ColorReadWnd::Display(const QByteArray &bytes) const {
+    if (Utf8Text)
+        return QString::fromUtf8(bytes);
     return AnsiText ? AnsiToUnicode(bytes) : OemToUnicode(bytes, true);
 }
 

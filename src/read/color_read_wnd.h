@@ -68,6 +68,8 @@ public:
     bool AddLineZ(const char *text);
     // Discards all lines (mode and colours in force stay).
     void Clear();
+    // The lines of the message to come are UTF-8 rather than PC (or converted) bytes.
+    void SetUtf8(bool on) { Utf8Text = on; }
 
     int LineCount() const;
     // The bytes of line index (0-based), a single space for an empty line; false beyond the last.
@@ -142,6 +144,7 @@ private:
     qsizetype Measured = 0;
     bool Preview = false;
     bool AnsiText = false;
+    bool Utf8Text = false;
     bool Early = false;
     bool IsDone = false;
     bool ScrollerStale = false;

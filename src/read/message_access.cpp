@@ -1,10 +1,12 @@
 #include "read/message_access.h"
 
 #include "packet/conf_table.h"
+#include "packet/headers_dat.h"
 #include "packet/messages_dat.h"
 #include "packet/ndx_record.h"
 #include "platform/code_page.h"
 #include "platform/file_lookup.h"
+#include "read/message_fields.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +25,7 @@ bool IsIndexFile(const QString &path) {
 } // namespace
 
 MessageSource MessageSource::Of(const PacketState &packet, const QString &workDir) {
-    return {workDir, packet.Messages.get(), packet.Replies.get()};
+    return {workDir, packet.Messages.get(), packet.Replies.get(), packet.Headers.get()};
 }
 
 QString IndexFileName(const QString &workDir, quint16 conference) {
@@ -109,6 +111,13 @@ MessageTextReader::MessageTextReader(QIODevice &file, qint32 headerBlock, qint64
     End = headerBlock < 1 || blocks < 2 ? Next : qMin(qint64(headerBlock) + blocks, inFile);
 }
 
+MessageTextReader::MessageTextReader(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert,
+                                     qint64 skip, bool utf8)
+    : MessageTextReader(file, headerBlock, blocks, convert && !utf8) {
+    Utf8 = utf8;
+    SkipLeft = qMax<qint64>(0, skip);
+}
+
 bool MessageTextReader::ReadTextBlock() {
     if (AtEnd())
         return false;
@@ -122,6 +131,15 @@ bool MessageTextReader::ReadTextBlock() {
         return false;
     }
     ++Next;
+    if (SkipLeft > 0) {
+        const qint64 drop = qMin<qint64>(SkipLeft, block.size());
+        block.remove(0, drop);
+        SkipLeft -= drop;
+    }
+    if (Utf8) {
+        SplitUtf8(block);
+        return true;
+    }
     if (Convert) {
         const QByteArray converted = OemToAnsi(block);
         for (qsizetype i = 0; i < block.size(); ++i)
@@ -142,6 +160,30 @@ bool MessageTextReader::ReadTextBlock() {
     return true;
 }
 
+void MessageTextReader::SplitUtf8(const QByteArray &block) {
+    Carry.append(block);
+    qsizetype i = ScanFrom;
+    for (;;) {
+        i = Carry.indexOf(kLineEnd, i);
+        if (i < 0) {
+            ScanFrom = Carry.size();
+            return;
+        }
+        // Whether a 0xE3 starts a character can hang on the next block.
+        if (i + 2 >= Carry.size() && !AtEnd()) {
+            ScanFrom = i;
+            return;
+        }
+        if (IsUtf8CharAt(QByteArrayView(Carry), i)) {
+            i += 3;
+            continue;
+        }
+        Lines.append(Carry.first(i));
+        Carry.remove(0, i + 1);
+        i = 0;
+    }
+}
+
 QList<QByteArray> MessageTextReader::TakeLines() {
     QList<QByteArray> out;
     out.swap(Lines);
@@ -155,14 +197,17 @@ QByteArray MessageTextReader::Rest() const {
     return Carry.first(end);
 }
 
-QList<QByteArray> ReadMessageLines(const MessageSource &source, qint32 block, bool replies, bool convert) {
+QList<QByteArray> ReadMessageLines(const MessageSource &source, qint32 block, bool replies, bool convert,
+                                   bool keepKludges) {
     const std::optional<QwkHeader> header = ReadHeader(source, block, replies);
     if (!header)
         return {};
     const BlocksField blocks = ReadBlocksField(header->Blocks);
     if (!blocks.IsValid())
         return {};
-    MessageTextReader reader(*source.FileFor(replies), block, blocks.count, convert);
+    const MessageFields fields = ReadMessageFields(source, block, replies, *header);
+    MessageTextReader reader(*source.FileFor(replies), block, blocks.count, convert,
+                             keepKludges ? 0 : fields.KludgeLength, fields.Utf8);
     QList<QByteArray> lines;
     while (reader.ReadTextBlock())
         lines += reader.TakeLines();

@@ -8,6 +8,7 @@
 #include <optional>
 
 struct PacketState;
+class HeadersDat;
 
 // Where the reading windows find the messages of the open packet: the work directory (index
 // files), MESSAGES.DAT, and the reply file that the replies conference reads instead.
@@ -15,6 +16,8 @@ struct MessageSource {
     QString WorkDir;
     QIODevice *Messages = nullptr;
     QIODevice *Replies = nullptr;
+    // The packet's HEADERS.DAT directory; the replies conference never reads it.
+    HeadersDat *Headers = nullptr;
 
     // The open files of the packet session.
     static MessageSource Of(const PacketState &packet, const QString &workDir);
@@ -64,6 +67,10 @@ public:
     // The text of the message whose header is at 0-based block headerBlock and spans blocks blocks
     // (the header counted), held to what the file has.
     MessageTextReader(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert);
+    // The same for a text whose first skip bytes (its kludge lines) are no text; in UTF-8 text
+    // only a 0xE3 that starts no character ends a line, and nothing is converted.
+    MessageTextReader(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert, qint64 skip,
+                      bool utf8);
 
     // Reads the next text block; false when none is left or the read failed.
     bool ReadTextBlock();
@@ -74,14 +81,21 @@ public:
     QByteArray Rest() const;
 
 private:
+    void SplitUtf8(const QByteArray &block);
+
     QIODevice &File;
     qint64 Next = 0; // next text block, 0-based
     qint64 End = 0;
     bool Convert = false;
+    bool Utf8 = false;
+    qint64 SkipLeft = 0;
+    qsizetype ScanFrom = 0; // in UTF-8 text, where Carry has not been looked at yet
     QByteArray Carry;
     QList<QByteArray> Lines;
 };
 
 // Every line of the message at 0-based block, read through MessageTextReader; the unfinished last
-// line comes last. Empty when the header cannot be read.
-QList<QByteArray> ReadMessageLines(const MessageSource &source, qint32 block, bool replies, bool convert);
+// line comes last. The kludge lines that gave full header fields are left out unless keepKludges.
+// Empty when the header cannot be read.
+QList<QByteArray> ReadMessageLines(const MessageSource &source, qint32 block, bool replies, bool convert,
+                                   bool keepKludges = false);

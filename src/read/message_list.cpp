@@ -1,10 +1,12 @@
 #include "read/message_list.h"
 
 #include "packet/conf_table.h"
+#include "packet/headers_dat.h"
 #include "packet/ndx_record.h"
 #include "packet/qwk_header.h"
 #include "platform/file_lookup.h"
 #include "read/message_access.h"
+#include "read/message_fields.h"
 #include "read/read_marks.h"
 
 #include <algorithm>
@@ -313,6 +315,35 @@ std::vector<qint32> SortedOrder(const QList<MessageEntry> &store, const std::vec
     return SortKeys(keys, seq);
 }
 
+// Whether a text may begin with kludge lines: only then is more of it read.
+bool MayStartWithKludge(const char *firstBlock) {
+    if (!firstBlock)
+        return false;
+    const QByteArrayView text(firstBlock, kBlockSize);
+    for (const QByteArrayView key :
+         {QByteArrayView("To:"), QByteArrayView("From:"), QByteArrayView("Subject:")})
+        if (text.first(key.size()).compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// One copy of each full text a list build meets.
+class TextPool {
+public:
+    QByteArray Take(const QByteArray &text) {
+        if (text.isEmpty())
+            return {};
+        const auto known = Texts.constFind(text);
+        if (known != Texts.constEnd())
+            return *known;
+        Texts.insert(text, text);
+        return text;
+    }
+
+private:
+    QHash<QByteArray, QByteArray> Texts;
+};
+
 } // namespace
 
 QByteArray SubjectKey(QByteArrayView subject) {
@@ -450,6 +481,7 @@ BuiltMessageList BuildMessageList(const MessageSource &source, const ConfTable &
         return text.isEmpty() ? QByteArray() : text.toByteArray();
     });
     FieldPool subjects([](QByteArrayView raw) { return SubjectKey(raw); });
+    TextPool fullTexts;
     QHash<quint16, qint16> indexOfNumber;
     QList<MessageEntry> entries;
     const QList<qint32> blocks = ReadIndexBlocks(indexPath);
@@ -463,11 +495,33 @@ BuiltMessageList BuildMessageList(const MessageSource &source, const ConfTable &
         const std::optional<qint32> count = Decimal(Field(header, H::kBlocksOffset, H::kBlocksSize));
         if (!count || *count < 1 || (!replies && !HasIndexedHeaderShape(header)))
             continue;
-        if (skip && skip(QByteArrayView(header, kBlockSize)))
-            continue;
+        // The full fields, when a section or kludge lines give them; else the header's own.
+        std::optional<MessageFields> full;
+        std::optional<LongFields> section =
+            replies || !source.Headers ? std::nullopt : source.Headers->SectionOfBlock(block);
+        char copy[kBlockSize];
+        std::memcpy(copy, header, kBlockSize);
+        header = copy;
+        if (section || (*count > 1 && MayStartWithKludge(headers.Block(block + 1)))) {
+            const QwkHeader parsed = QwkHeader::FromBytes(QByteArrayView(header, kBlockSize));
+            const bool complete =
+                section && !section->To.isEmpty() && !section->From.isEmpty() && !section->Subject.isEmpty();
+            const QByteArray start = complete ? QByteArray() : ReadTextStart(*file, block, *count);
+            full = ResolveFields(parsed, section, start);
+        }
+        if (skip) {
+            const ListedNames listed{
+                full ? QByteArrayView(full->To) : Trimmed(Field(header, H::kToOffset, H::kToSize)),
+                full ? QByteArrayView(full->From) : Trimmed(Field(header, H::kFromOffset, H::kFromSize)),
+                full ? QByteArrayView(full->Subject)
+                     : Trimmed(Field(header, H::kSubjectOffset, H::kSubjectSize))};
+            if (skip(QByteArrayView(header, kBlockSize), &listed))
+                continue;
+        }
         MessageEntry entry;
         entry.Number = Decimal(Field(header, H::kNumberOffset, H::kNumberSize)).value_or(0);
-        entry.Subject = subjects.Take(header + H::kSubjectOffset);
+        entry.Subject =
+            full ? fullTexts.Take(SubjectKey(full->Subject)) : subjects.Take(header + H::kSubjectOffset);
         entry.Conference =
             quint16(quint8(header[H::kConferenceOffset]) | quint8(header[H::kConferenceOffset + 1]) << 8);
         entry.Reply = replies;
@@ -480,8 +534,9 @@ BuiltMessageList BuildMessageList(const MessageSource &source, const ConfTable &
         else if (built.FirstUnread == 0)
             built.FirstUnread = built.ReadCount + 1;
         entry.Ordinal = qint32(entries.size()) + 1;
-        entry.To = names.Take(header + H::kToOffset);
-        entry.From = names.Take(header + H::kFromOffset);
+        entry.To = full ? fullTexts.Take(full->To) : names.Take(header + H::kToOffset);
+        entry.From = full ? fullTexts.Take(full->From) : names.Take(header + H::kFromOffset);
+        entry.Utf8 = full && full->Utf8;
         entry.Date = HeaderDateCount(Field(header, H::kDateOffset, H::kDateSize));
         entry.Time = HeaderTimeCount(Field(header, H::kTimeOffset, H::kTimeSize));
         entry.Block = block;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 class ConfTable;
@@ -29,6 +30,7 @@ struct MessageEntry {
     QByteArray Subject;     // the subject key
     QByteArray To;
     QByteArray From;
+    bool Utf8 = false; // To, From and Subject are UTF-8, else PC bytes
     qint32 Number = 0;
     qint32 Block = 0; // header block, from 0
     qint32 Date = -1; // day count, -1 when the date does not parse
@@ -83,9 +85,37 @@ bool IsEntryRead(const ReadMarks &marks, const MessageEntry &entry);
 // Marks the entry read unless it is a reply; returns whether it was already read.
 bool MarkEntryRead(ReadMarks &marks, const MessageEntry &entry);
 
+// The full To, From and Subject of a message, trimmed, as BuildMessageList found them.
+struct ListedNames {
+    QByteArrayView To;
+    QByteArrayView From;
+    QByteArrayView Subject;
+};
+
 // Whether a message is left out of the list (skip lists, hidden own messages), from the 128 bytes
-// of its header block as the file holds them. Leave it empty when nothing can be skipped.
-using SkipTest = std::function<bool(QByteArrayView header)>;
+// of its header block as the file holds them and, when known, its full fields (without them the
+// header's fields count). Leave it empty when nothing can be skipped.
+class SkipTest {
+public:
+    SkipTest() = default;
+    template <typename F>
+    requires(!std::is_same_v<std::decay_t<F>, SkipTest>) SkipTest(F test) {
+        if constexpr (std::is_invocable_r_v<bool, F, QByteArrayView, const ListedNames *>)
+            Run = std::move(test);
+        else
+            Run = [test = std::move(test)](QByteArrayView header, const ListedNames *) {
+                return test(header);
+            };
+    }
+
+    explicit operator bool() const { return bool(Run); }
+    bool operator()(QByteArrayView header, const ListedNames *names = nullptr) const {
+        return Run(header, names);
+    }
+
+private:
+    std::function<bool(QByteArrayView, const ListedNames *)> Run;
+};
 
 struct BuiltMessageList {
     MessageList List;

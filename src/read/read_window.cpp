@@ -79,10 +79,12 @@ QString Shown(QByteArrayView bytes) {
     return OemToUnicode(bytes, false);
 }
 
-QString PlainShownText(QByteArray text, bool ansi) {
+QString PlainShownText(QByteArray text, bool ansi, bool utf8) {
     // The last line's break would leave an empty paragraph behind it.
     if (text.endsWith("\r\n"))
         text.chop(2);
+    if (utf8)
+        return QString::fromUtf8(text);
     return ansi ? AnsiToUnicode(text) : OemToUnicode(text, false);
 }
 
@@ -285,6 +287,7 @@ void TReadWindow::Display() {
     if (!header)
         return;
     Head = *header;
+    Fields = ReadMessageFields(source, entry.Block, Replies, Head);
     if (Replies)
         Number = Head.LogicalNumber;
     else
@@ -313,12 +316,25 @@ void TReadWindow::SetStatics(const MessageEntry &entry) {
     };
     set(kDateId, QStringLiteral("Date: ") + Shown(TrimField(Head.Date)) + QStringLiteral(" (") +
                      Shown(TrimField(Head.Time)) + QStringLiteral(")"));
-    set(kToId, QStringLiteral("  To: ") + Shown(TrimField(Head.To)));
-    set(kFromId, QStringLiteral("From: ") + Shown(TrimField(Head.From)));
-    QByteArray subject = TrimField(Head.Subject);
+    // A full field can be far wider than its static: the static shows what fits, the tip all of it.
+    auto setField = [this](int id, const QString &text) {
+        QLabel *label = Static(id);
+        if (!label)
+            return;
+        constexpr int kFieldStaticWidth = 300;
+        const QString elided = label->fontMetrics().elidedText(text, Qt::ElideRight, kFieldStaticWidth);
+        label->setText(elided);
+        label->setToolTip(elided == text ? QString() : text);
+    };
+    auto shown = [this](const QByteArray &bytes) {
+        return Fields.Utf8 ? QString::fromUtf8(bytes) : Shown(bytes);
+    };
+    setField(kToId, QStringLiteral("  To: ") + shown(Fields.To));
+    setField(kFromId, QStringLiteral("From: ") + shown(Fields.From));
+    QByteArray subject = Fields.Subject;
     if (subject.startsWith("RE:"))
         subject = TrimField(subject.mid(3));
-    set(kSubjectId, QStringLiteral("Subj: ") + Shown(subject));
+    setField(kSubjectId, QStringLiteral("Subj: ") + shown(subject));
 
     QString conf = QStringLiteral("Conf: (%1) ").arg(Head.Conference);
     for (const ConfEntry &c : Packet.Table.All())
@@ -353,8 +369,8 @@ bool TReadWindow::ScanHeaderAndCodes(const MessageEntry &entry, bool &colourCode
     if (!file)
         return false;
     const BlocksField blocks = ReadBlocksField(Head.Blocks);
-    const QList<QByteArray> lines =
-        PrescanLines(*file, entry.Block, blocks.IsValid() ? blocks.count : 1, app.Cfg.DoTextConversions);
+    const QList<QByteArray> lines = PrescanLines(*file, entry.Block, blocks.IsValid() ? blocks.count : 1,
+                                                 app.Cfg.DoTextConversions, Fields.KludgeLength, Fields.Utf8);
     for (const QByteArray &line : lines)
         if (line.contains("@X")) {
             colourCodes = app.Cfg.UsePCBoardCodes;
@@ -374,6 +390,7 @@ void TReadWindow::FillText(const MessageEntry &entry) {
     bool colourCodes = false;
     InternetHeaderFilter header(ScanHeaderAndCodes(entry, colourCodes), Replies);
     Colour->SetColorMode(colourCodes);
+    Colour->SetUtf8(Fields.Utf8);
     if (Replies && !Head.IsActive()) {
         Colour->SetColorMode(true);
         Colour->AddText(kDeletedReplyBanner1);
@@ -392,7 +409,7 @@ void TReadWindow::FillText(const MessageEntry &entry) {
     if (QIODevice *file = source.FileFor(Replies)) {
         const BlocksField blocks = ReadBlocksField(Head.Blocks);
         MessageTextReader reader(*file, entry.Block, blocks.IsValid() ? blocks.count : 1,
-                                 app.Cfg.DoTextConversions);
+                                 app.Cfg.DoTextConversions, Fields.KludgeLength, Fields.Utf8);
         if (blocks.IsValid() && blocks.count > 1 && file->seek((qint64(entry.Block) + 1) * kBlockSize))
             FirstBlockStart = file->read(kBlockSize).left(kFirstBlockKept);
         while (reader.ReadTextBlock())
@@ -442,7 +459,7 @@ void TReadWindow::TakeMessageAttachment() {
 
 void TReadWindow::PublishCurrentMessage(const MessageEntry &entry) {
     AppState &app = App();
-    app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Conf, Replies);
+    app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Fields, Conf, Replies);
     app.Run.CurrentMessage.Attachment = AttachmentPath;
     const ConfEntry *own = Packet.Table.Find(Conf);
     Frame.Marks().SetLastPosition(own ? own->Number : entry.Conference, Pos);
@@ -453,6 +470,7 @@ MessageTextSettings TReadWindow::PlainTextSettings() const {
     const AppState &app = App();
     MessageTextSettings s;
     s.Replies = Replies;
+    s.Headers = Packet.Headers.get();
     s.RawQuote = app.Cfg.RawQuote;
     s.DoTextConversions = app.Cfg.DoTextConversions;
     s.HideInternetHeader = app.Cfg.HideInternetHeader;
@@ -475,7 +493,7 @@ void TReadWindow::LoadPlain() {
     QByteArray text;
     if (QIODevice *file = source.FileFor(Replies))
         text = PlainMessageText(*file, Head, Block, PlainTextSettings());
-    Plain->LoadText(PlainShownText(text, App().Cfg.DoTextConversions));
+    Plain->LoadText(PlainShownText(text, App().Cfg.DoTextConversions, Fields.Utf8));
     PlainLoaded = true;
     QApplication::restoreOverrideCursor();
 }
@@ -676,7 +694,7 @@ void TReadWindow::Activated() {
     FocusTellsLinkedList();
     Frame.SendToFrame(Replies ? pm_ReplyReaderContext : pm_ReaderContext);
     app.Run.CurConf = Conf;
-    app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Conf, Replies);
+    app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Fields, Conf, Replies);
     app.Run.CurrentMessage.Attachment = AttachmentPath;
 }
 
@@ -750,8 +768,9 @@ bool TReadWindow::PrintBlock(qint32 block) {
     layout.SetTabSize(Plain->TabSize());
     layout.SetEditorFont(Plain->font());
     layout.resize(Plain->size());
+    const bool utf8 = ReadMessageFields(source, entry.Block, Replies, *header, false).Utf8;
     layout.LoadText(PlainShownText(PlainMessageText(*file, *header, entry.Block, PlainTextSettings()),
-                                   App().Cfg.DoTextConversions));
+                                   App().Cfg.DoTextConversions, utf8));
     QStringList lines;
     for (int i = 1; i <= layout.LineCount(); ++i)
         lines << layout.Line(i).value_or(QString());

@@ -170,6 +170,7 @@ private:
     qint32 Block = -1;
     qint32 Number = 0;
     QwkHeader Head;
+    MessageFields Fields; // the full To, From and Subject of Head's message
     QByteArray FirstBlockStart; // the first 150 characters of the first text block
     std::shared_ptr<MessageList> Messages;
     AttachmentLookup Attachments;

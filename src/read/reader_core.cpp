@@ -1,5 +1,7 @@
 #include "read/reader_core.h"
 
+#include "platform/code_page.h"
+
 #include "packet/control_dat.h"
 #include "packet/packet_files.h"
 #include "platform/file_lookup.h"
@@ -76,9 +78,25 @@ ReplyDraft ReplyDraftFromHeader(const QwkHeader &header, int confIndex, bool rep
     return draft;
 }
 
-QList<QByteArray> PrescanLines(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert) {
+ReplyDraft ReplyDraftFromHeader(const QwkHeader &header, const MessageFields &fields, int confIndex,
+                                bool replies) {
+    constexpr int kDraftFieldMax = 128;
+    ReplyDraft draft = ReplyDraftFromHeader(header, confIndex, replies);
+    auto pc = [&fields](HeaderField field) {
+        const QByteArray bytes = fields.Utf8 ? UnicodeToOem(fields.Text(field)) : fields.Value(field);
+        return bytes.left(kDraftFieldMax);
+    };
+    draft.From = pc(HeaderField::To);
+    draft.OrigTo = draft.From;
+    draft.To = pc(HeaderField::From);
+    draft.Subject = pc(HeaderField::Subject);
+    return draft;
+}
+
+QList<QByteArray> PrescanLines(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert, qint64 skip,
+                               bool utf8) {
     const qint64 position = file.pos();
-    MessageTextReader reader(file, headerBlock, blocks, convert);
+    MessageTextReader reader(file, headerBlock, blocks, convert, skip, utf8);
     QList<QByteArray> lines;
     for (int read = 0; read < kInternetHeaderScanBlocks && reader.ReadTextBlock(); ++read)
         lines += reader.TakeLines();

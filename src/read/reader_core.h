@@ -3,6 +3,7 @@
 // a stored reply's deleted mark, and which attachment files may go into "Attach".
 #include "app/reply_draft.h"
 #include "packet/qwk_header.h"
+#include "read/message_fields.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -19,6 +20,10 @@ class QIODevice;
 // In the replies conference RefNumber is the reply's own reference field, since its number field
 // holds a conference number; elsewhere it is the 7-character number field.
 ReplyDraft ReplyDraftFromHeader(const QwkHeader &header, int confIndex, bool replies);
+// The same with To, OrigTo, From and Subject from the full fields, as PC bytes of at most 128
+// characters (a character with no PC form becomes "?").
+ReplyDraft ReplyDraftFromHeader(const QwkHeader &header, const MessageFields &fields, int confIndex,
+                                bool replies);
 
 // Text blocks the reader looks at to decide whether a message starts with an Internet header.
 constexpr int kInternetHeaderScanBlocks = 15;
@@ -26,7 +31,8 @@ constexpr int kInternetHeaderScanBlocks = 15;
 // The lines of the first text blocks of the message whose header is 0-based block headerBlock and
 // spans blocks blocks, an unfinished last line included, as the reader looks at them before it
 // shows the message. The file is left at the position it had.
-QList<QByteArray> PrescanLines(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert);
+QList<QByteArray> PrescanLines(QIODevice &file, qint32 headerBlock, qint64 blocks, bool convert,
+                               qint64 skip = 0, bool utf8 = false);
 
 // "FROM:" or "REPLY-TO:" at the start of the line, in any case.
 bool IsInternetHeaderLine(QByteArrayView line);

@@ -220,31 +220,36 @@ void SkipLists::Load(const QString &programDir) {
 }
 
 void SkipLists::Set(QList<QByteArray> to, QList<QByteArray> from, QList<QByteArray> subj) {
-    using H = QwkHeader;
     ToEntries = std::move(to);
     FromEntries = std::move(from);
     SubjEntries = std::move(subj);
-    ToMatcher = std::make_shared<const SkipMatcher>(ToEntries, H::kToSize);
-    FromMatcher = std::make_shared<const SkipMatcher>(FromEntries, H::kFromSize);
-    SubjMatcher = std::make_shared<const SkipMatcher>(SubjEntries, H::kSubjectSize);
+    // Full fields from HEADERS.DAT or kludge lines are longer than the header's 25 bytes.
+    ToMatcher = std::make_shared<const SkipMatcher>(ToEntries);
+    FromMatcher = std::make_shared<const SkipMatcher>(FromEntries);
+    SubjMatcher = std::make_shared<const SkipMatcher>(SubjEntries);
 }
 
 SkipTest MakeSkipTest(const SkipLists &lists, const SkipOptions &options) {
     if (options.Replies || (lists.IsEmpty() && !options.HideOwn))
         return {};
     using H = QwkHeader;
-    return [to = lists.ToMatcher, from = lists.FromMatcher, subj = lists.SubjMatcher,
-            hideOwn = options.HideOwn, user = UpperTrimmed(options.UserName)](QByteArrayView header) {
-        const char *h = header.data();
-        const QByteArrayView author = Trimmed(QByteArrayView(h + H::kFromOffset, H::kFromSize));
-        if (to->Matches(Trimmed(QByteArrayView(h + H::kToOffset, H::kToSize))) || from->Matches(author) ||
-            subj->Matches(Trimmed(QByteArrayView(h + H::kSubjectOffset, H::kSubjectSize))))
-            return true;
-        if (!hideOwn || author.size() != user.size())
-            return false;
-        for (qsizetype i = 0; i < author.size(); ++i)
-            if (AsciiUpper(author[i]) != user[i])
+    return
+        [to = lists.ToMatcher, from = lists.FromMatcher, subj = lists.SubjMatcher, hideOwn = options.HideOwn,
+         user = UpperTrimmed(options.UserName)](QByteArrayView header, const ListedNames *names) {
+            const char *h = header.data();
+            const QByteArrayView author =
+                names ? names->From : Trimmed(QByteArrayView(h + H::kFromOffset, H::kFromSize));
+            const QByteArrayView addressee =
+                names ? names->To : Trimmed(QByteArrayView(h + H::kToOffset, H::kToSize));
+            const QByteArrayView subject =
+                names ? names->Subject : Trimmed(QByteArrayView(h + H::kSubjectOffset, H::kSubjectSize));
+            if (to->Matches(addressee) || from->Matches(author) || subj->Matches(subject))
+                return true;
+            if (!hideOwn || author.size() != user.size())
                 return false;
-        return true;
-    };
+            for (qsizetype i = 0; i < author.size(); ++i)
+                if (AsciiUpper(author[i]) != user[i])
+                    return false;
+            return true;
+        };
 }

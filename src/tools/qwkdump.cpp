@@ -12,6 +12,7 @@
 #include "platform/file_lookup.h"
 #include "platform/prompt.h"
 #include "read/message_access.h"
+#include "read/message_fields.h"
 #include "tools/tool_packet.h"
 
 #include <QCoreApplication>
@@ -69,7 +70,10 @@ const char kHelp[] =
     "In text fields a backslash, tab, line feed and carriage return are written \\\\, \\t, \\n, \\r.\n"
     "\n"
     "  --json   one JSON object per line instead, with the same fields and a \"type\" key of\n"
-    "           \"control\", \"conference\", \"message\" or \"reply\"\n"
+    "           \"control\", \"conference\", \"message\" or \"reply\"; a message object then adds,\n"
+    "           when there is one, \"longTo\", \"longFrom\" and \"longSubject\" (the full field from\n"
+    "           HEADERS.DAT or the kludge lines at the top of the text, when it differs from the\n"
+    "           header's) and \"msgId\" and \"replyId\" (the Message-ID and In-Reply-To of HEADERS.DAT)\n"
     "  --help   this text\n"
     "\n"
     "Exit status: 0 when the packet was read, 1 when it could not be (the reason on standard\n"
@@ -132,11 +136,15 @@ class LineWriter {
 public:
     explicit LineWriter(bool json) : Json(json) {}
 
-    void Write(const char *type, const QList<QPair<QString, QVariant>> &fields) {
+    // jsonOnly: keys the JSON line adds after the others; the text line has no column for them.
+    void Write(const char *type, const QList<QPair<QString, QVariant>> &fields,
+               const QList<QPair<QString, QVariant>> &jsonOnly = {}) {
         if (Json) {
             // Keys in the documented order, "type" first; each value escaped by the JSON writer.
             QByteArray line = "{\"type\":" + JsonValue(QString::fromLatin1(type));
             for (const auto &[key, value] : fields)
+                line += ',' + JsonValue(key) + ':' + JsonValue(value);
+            for (const auto &[key, value] : jsonOnly)
                 line += ',' + JsonValue(key) + ':' + JsonValue(value);
             Out(line + "}\n");
             return;
@@ -203,16 +211,34 @@ void PrintPacket(const AppState &app, const PacketState &packet, LineWriter &out
                         .arg(block < 0 ? 0 : qint64(block) + 1));
                 continue;
             }
-            const qsizetype lines = ReadMessageLines(source, block, replies, false).size();
-            out.Write("message", {{QStringLiteral("conference"), int(conf.Number)},
-                                  {QStringLiteral("number"), MessageNumber(*header)},
-                                  {QStringLiteral("block"), qint64(block) + 1},
-                                  {QStringLiteral("date"), Field(header->Date)},
-                                  {QStringLiteral("time"), Field(header->Time)},
-                                  {QStringLiteral("to"), Field(header->To)},
-                                  {QStringLiteral("from"), Field(header->From)},
-                                  {QStringLiteral("subject"), Field(header->Subject)},
-                                  {QStringLiteral("lines"), qint64(lines)}});
+            // Every stored line counts, the kludge lines that gave full fields too.
+            const qsizetype lines = ReadMessageLines(source, block, replies, false, true).size();
+            const MessageFields full = ReadMessageFields(source, block, replies, *header);
+            QList<QPair<QString, QVariant>> extra;
+            auto addLong = [&extra, &full](const char *key, HeaderField field, const QByteArray &shortField) {
+                // A header field cut at a line-end byte is no full field.
+                const QByteArray own = TrimField(shortField);
+                if (full.Value(field) != own && !own.startsWith(full.Value(field)))
+                    extra.append({QString::fromLatin1(key), full.Text(field)});
+            };
+            addLong("longTo", HeaderField::To, header->To);
+            addLong("longFrom", HeaderField::From, header->From);
+            addLong("longSubject", HeaderField::Subject, header->Subject);
+            if (!full.MessageId.isEmpty())
+                extra.append({QStringLiteral("msgId"), QString::fromUtf8(full.MessageId)});
+            if (!full.InReplyTo.isEmpty())
+                extra.append({QStringLiteral("replyId"), QString::fromUtf8(full.InReplyTo)});
+            out.Write("message",
+                      {{QStringLiteral("conference"), int(conf.Number)},
+                       {QStringLiteral("number"), MessageNumber(*header)},
+                       {QStringLiteral("block"), qint64(block) + 1},
+                       {QStringLiteral("date"), Field(header->Date)},
+                       {QStringLiteral("time"), Field(header->Time)},
+                       {QStringLiteral("to"), Field(header->To)},
+                       {QStringLiteral("from"), Field(header->From)},
+                       {QStringLiteral("subject"), Field(header->Subject)},
+                       {QStringLiteral("lines"), qint64(lines)}},
+                      extra);
         }
     }
 }

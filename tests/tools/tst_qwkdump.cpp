@@ -131,6 +131,8 @@ private Q_SLOTS:
     void refusesWhatCannotBeRead_data();
     void refusesWhatCannotBeRead();
     void explainsColumnsInHelp();
+    void jsonAddsFullFields_data();
+    void jsonAddsFullFields();
 
 private:
     // "sample" is the sample packet of this build; anything else a path under the test data.
@@ -549,6 +551,35 @@ void TestQwkDump::explainsColumnsInHelp() {
           "conference  index  number  name  count",
           "message     conference  number  block  date  time  to  from  subject  lines"})
         QVERIFY2(run.out.contains(columns), columns);
+}
+
+void TestQwkDump::jsonAddsFullFields_data() {
+    QTest::addColumn<QString>("packet");
+    QTest::addColumn<QByteArray>("tail"); // the message object after its "lines"
+    QTest::newRow("HEADERS.DAT") << "session/TESTBBS.QWK"
+                                 << QByteArray(R"("lines":1,"longSubject":"This is a very long subject!!!",)"
+                                               R"("msgId":"<4.1@testbbs>"})");
+    QTest::newRow("classic") << "packets/vision3/VISION3" << QByteArray(R"("lines":2})");
+}
+
+void TestQwkDump::jsonAddsFullFields() {
+    QFETCH(QString, packet);
+    QFETCH(QByteArray, tail);
+    const DumpRun json = RunDump({QStringLiteral("--json"), Input(packet)}, home.path());
+    QCOMPARE(json.exitCode, 0);
+    const QList<QByteArray> lines = json.out.split('\n');
+    const auto message = std::find_if(lines.begin(), lines.end(), [](const QByteArray &line) {
+        return line.startsWith(R"({"type":"message")");
+    });
+    QVERIFY(message != lines.end());
+    QVERIFY2(message->endsWith(tail), message->constData());
+    // The header's own fields stay as they were; the author is the header's, so no "longFrom".
+    QVERIFY(!json.out.contains("\"longFrom\""));
+    const DumpRun text = RunDump({Input(packet)}, home.path());
+    QVERIFY(!text.out.contains("long subject!!!"));
+    const DumpRun help = RunDump({QStringLiteral("--help")}, home.path());
+    for (const char *key : {"\"longTo\"", "\"longFrom\"", "\"longSubject\"", "\"msgId\"", "\"replyId\""})
+        QVERIFY2(help.out.contains(key), key);
 }
 
 QTEST_GUILESS_MAIN(TestQwkDump)
