@@ -176,10 +176,15 @@ struct PacketSession::Impl {
         if (!BbsIdProblem(id).isEmpty())
             id.clear();
         const QString bbsId = Text(id);
+        // The files the kept replies send are the user's: a received file of that name stays out.
+        QSet<QString> outgoing;
+        for (const QString &name : ReplyAttachmentNames(App.Run.WorkPath))
+            outgoing.insert(name.toUpper());
         MoveFiles(
             staging, App.Run.WorkPath,
-            [&bbsId, &keptIds](const QString &name) {
-                if (IsReplyFileName(name, bbsId) || IsProgramListName(name))
+            [&bbsId, &keptIds, &outgoing](const QString &name) {
+                if (IsReplyFileName(name, bbsId) || IsProgramListName(name) ||
+                    outgoing.contains(name.toUpper()))
                     return true;
                 // A packet named after one BBS with another's id inside must not replace the
                 // replies kept for the first.

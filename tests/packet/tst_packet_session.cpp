@@ -186,6 +186,7 @@ private Q_SLOTS:
     void receivedPacketCannotPlantReplies();
     void receivedPacketLeavesKeptRepliesAlone();
     void packetOfAnotherIdCannotReplaceKeptReplies();
+    void receivedPacketCannotReplaceOutgoingAttachment();
     void unusableArchiveIsReported_data();
     void unusableArchiveIsReported();
     void replyPacketImport_data();
@@ -1119,6 +1120,22 @@ void TestPacketSession::packetOfAnotherIdCannotReplaceKeptReplies() {
     QVERIFY(env.Session->OpenPacket());
     env.Session->ClosePacket();
     QCOMPARE(RepMessages(env.RepDir() + "/FIXTURE.REP", "FIXTURE.MSG", env.Temp.filePath("r")), mine);
+}
+
+void TestPacketSession::receivedPacketCannotReplaceOutgoingAttachment() {
+    SessionEnv env;
+    // A kept reply sends REPORT.ZIP under its own name; the next packet brings a file of that name.
+    QVERIFY(WriteAll(env.WorkFile("FIXTURE.MSG"), ReplyIdBlock("FIXTURE") + ReplyBytes(7, "Mine", 1)));
+    QVERIFY(WriteAll(env.WorkFile("Attach.Rvl"), "REPORT.ZIP,REPORT.ZIP\r\n"));
+    QVERIFY(WriteAll(env.WorkFile("REPORT.ZIP"), "the user's outgoing attachment"));
+    PacketFixture f = Basic();
+    f.AddFile("report.zip", "a file the BBS sent");
+    env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
+
+    QVERIFY(env.Session->OpenPacket());
+    QCOMPARE(env.App.Run.ReplyCount, 1);
+    QCOMPARE(ReadAll(env.WorkFile("REPORT.ZIP")), QByteArray("the user's outgoing attachment"));
+    QVERIFY(!QFileInfo::exists(env.WorkFile("report.zip")));
 }
 
 void TestPacketSession::unusableArchiveIsReported_data() {
