@@ -385,7 +385,8 @@ public:
         // A name not there yet is written in place (nothing to replace, one rename less per entry);
         // only a file that already exists waits under a temporary name until the archive is whole.
         std::string tempName = base;
-        int fd = ::openat(DirFd, base.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+        int fd =
+            ::openat(DirFd, base.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
         if (fd < 0 && errno == EEXIST)
             fd = CreateTempFile(DirFd, tempName);
         if (fd < 0) {
@@ -393,7 +394,7 @@ public:
             return StopWith(Stop::WriteError, "cannot create \"" + Printable(base) + "\" in \"" + TargetPath +
                                                   "\": " + std::strerror(error));
         }
-        Pending.push_back({tempName, base});
+        Pending.push_back({tempName, base, {}});
 
         static char buffer[kCopyBufferSize];
         const la_int64_t consumedBefore = archive_filter_bytes(Reader, -1);
@@ -448,18 +449,33 @@ public:
     // Gives every written file its own name, replacing what was there.
     bool Finish() {
         for (size_t i = 0; i < Pending.size(); ++i) {
-            if (Pending[i].temp == Pending[i].base)
+            PendingFile &file = Pending[i];
+            if (file.temp == file.base)
                 continue;
-            if (::renameat(DirFd, Pending[i].temp.c_str(), DirFd, Pending[i].base.c_str()) != 0) {
+            // The file being replaced steps aside first, so a later failure can put it back.
+            std::string backup;
+            const int reserved = CreateTempFile(DirFd, backup);
+            bool ok = reserved >= 0;
+            if (reserved >= 0)
+                ::close(reserved);
+            ok = ok && ::renameat(DirFd, file.base.c_str(), DirFd, backup.c_str()) == 0;
+            if (ok)
+                file.backup = backup;
+            else if (reserved >= 0)
+                ::unlinkat(DirFd, backup.c_str(), 0);
+            ok = ok && ::renameat(DirFd, file.temp.c_str(), DirFd, file.base.c_str()) == 0;
+            if (!ok) {
                 const int error = errno;
-                for (size_t k = 0; k < i; ++k)
-                    ::unlinkat(DirFd, Pending[k].base.c_str(), 0);
-                Pending.erase(Pending.begin(), Pending.begin() + std::ptrdiff_t(i));
-                StopWith(Stop::WriteError, "cannot replace \"" + Printable(Pending.front().base) +
-                                               "\" in \"" + TargetPath + "\": " + std::strerror(error));
+                const std::string name = file.base;
+                RollBack(i);
+                StopWith(Stop::WriteError, "cannot replace \"" + Printable(name) + "\" in \"" + TargetPath +
+                                               "\": " + std::strerror(error));
                 return false;
             }
         }
+        for (const PendingFile &file : Pending)
+            if (!file.backup.empty())
+                ::unlinkat(DirFd, file.backup.c_str(), 0);
         return true;
     }
 
@@ -471,7 +487,21 @@ private:
     struct PendingFile {
         std::string temp;
         std::string base;
+        std::string backup; // the file it replaced, until the whole archive is in place
     };
+
+    // Undoes the renames of Finish() up to and including entry `failed`: new names go, replaced
+    // files come back. What is left pending is the entries not yet renamed.
+    void RollBack(size_t failed) {
+        for (size_t k = failed + 1; k-- > 0;) {
+            const PendingFile &file = Pending[k];
+            if (!file.backup.empty())
+                ::renameat(DirFd, file.backup.c_str(), DirFd, file.base.c_str());
+            else if (k < failed)
+                ::unlinkat(DirFd, file.base.c_str(), 0);
+        }
+        Pending.erase(Pending.begin(), Pending.begin() + std::ptrdiff_t(failed));
+    }
 
     // The reason a limit is passed once this entry holds entryBytes, or an empty text.
     std::string LimitPassed(const std::string &base, std::uint64_t entryBytes,

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void unpackOnASmallDisk();
     void unpackWritesNamesAsUtf8_data();
     void unpackWritesNamesAsUtf8();
+    void failedReplaceRestoresWhatWasThere();
     void unpackRefusesTwoFilesOfOneName_data();
     void unpackRefusesTwoFilesOfOneName();
 };
@@ -424,6 +425,23 @@ void TestArchiverPrograms::unpackReplacesWithoutFollowingLinks() {
     QCOMPARE(ReadExisting(victim), QByteArray("SAFE"));
     QCOMPARE(FileTree(sandbox.filePath("outside")), QStringList({"victim"}));
     QCOMPARE(FileTree(sandbox.filePath("work")), QStringList({"CONTROL.DAT"}));
+}
+
+void TestArchiverPrograms::failedReplaceRestoresWhatWasThere() {
+    QTemporaryDir sandbox;
+    QVERIFY(sandbox.isValid());
+    const QString work = sandbox.filePath("work");
+    QVERIFY(WriteAll(work + "/CONTROL.DAT", "ORIGINAL CONTROL"));
+    // A folder in the place of the second entry: that rename fails after the first one was done.
+    QVERIFY(QDir().mkpath(work + "/B/inside"));
+    const QString packet = sandbox.filePath("PACKET.QWK");
+    QVERIFY(WriteAll(packet, MakeZip({{"CONTROL.DAT", "new control"}, {"NEW.TXT", "new"}, {"B", "file"}})));
+
+    const ToolRun run = Run(UnzipTool(), {packet, work});
+    QVERIFY(run.started);
+    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(ReadExisting(work + "/CONTROL.DAT"), QByteArray("ORIGINAL CONTROL"));
+    QCOMPARE(FileTree(work), QStringList({"B/", "B/inside/", "CONTROL.DAT"}));
 }
 
 void TestArchiverPrograms::unpackFindsFormatByContent_data() {
