@@ -11,6 +11,16 @@
 
 #include <memory>
 
+namespace {
+
+// An entry is one line of the address book: a line break in it becomes a blank.
+QString OneLine(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    return text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+} // namespace
+
 TAddressDialog::TAddressDialog(QWidget *parent, QString &entry) : Parent(parent), Entry(entry) {}
 
 bool TAddressDialog::Execute() {
@@ -28,10 +38,13 @@ bool TAddressDialog::Execute() {
     address->setText(parts.Address);
     QString joined;
     QObject::connect(ok, &QPushButton::clicked, dialog.get(), [&] {
-        joined = JoinAddressEntry(name->text().left(254), address->text().left(253));
-        if (joined.isEmpty()) {
-            CurrentPrompter().Ask(QStringLiteral("Error"), QString::fromLatin1(kBlankAddressText),
-                                  PromptIcon::Exclamation, PromptButtons::Ok);
+        joined = JoinAddressEntry(OneLine(name->text()).trimmed(), OneLine(address->text()).trimmed());
+        const char *refusal = joined.isEmpty()                      ? kBlankAddressText
+                              : joined.size() > kAddressEntryChars ? kLongAddressText
+                                                                   : nullptr;
+        if (refusal) {
+            CurrentPrompter().Ask(QStringLiteral("Error"), QString::fromLatin1(refusal), PromptIcon::Exclamation,
+                                  PromptButtons::Ok);
             return;
         }
         dialog->accept();

@@ -135,7 +135,9 @@ const QSet<int> kBuiltNow = {
     cm_NextMessage, cm_PreviousMessage, cm_AnsiLineUp, cm_AnsiLineDown, cm_CloseViewer, cm_ViewWelcome,
     cm_ViewGoodbye, cm_ViewNews, cm_ChooseBulletin, cm_ViewAsAnsi,
     // taglines
-    cm_TaglineThief};
+    cm_TaglineThief,
+    // the address book, the subject list and the user texts
+    cm_InsertUserText, cm_EditAddressBook, cm_EditSubjectList, cm_UserTexts};
 
 bool BuiltNow(int id) {
     return kBuiltNow.contains(id) || (id >= cm_ShowBulletinFirst && id <= cm_ShowBulletinLast);
