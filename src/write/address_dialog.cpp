@@ -39,12 +39,12 @@ bool TAddressDialog::Execute() {
     QString joined;
     QObject::connect(ok, &QPushButton::clicked, dialog.get(), [&] {
         joined = JoinAddressEntry(OneLine(name->text()).trimmed(), OneLine(address->text()).trimmed());
-        const char *refusal = joined.isEmpty()                      ? kBlankAddressText
+        const char *refusal = joined.isEmpty()                     ? kBlankAddressText
                               : joined.size() > kAddressEntryChars ? kLongAddressText
                                                                    : nullptr;
         if (refusal) {
-            CurrentPrompter().Ask(QStringLiteral("Error"), QString::fromLatin1(refusal), PromptIcon::Exclamation,
-                                  PromptButtons::Ok);
+            CurrentPrompter().Ask(QStringLiteral("Error"), QString::fromLatin1(refusal),
+                                  PromptIcon::Exclamation, PromptButtons::Ok);
             return;
         }
         dialog->accept();
