@@ -90,6 +90,7 @@ private Q_SLOTS:
     void editorThatCannotStartIsReported();
     void failedOkKeepsTheDialogAndTheFile();
     void unreadableFileIsReportedAndKept();
+    void listOverSixteenMegabytesIsShownButNeverWritten();
     void addressDialogSplitsJoinsAndRefuses_data();
     void addressDialogSplitsJoinsAndRefuses();
     void addressBookEditsEntriesAsNameAndAddress();
@@ -277,6 +278,45 @@ void TestPickLists::unreadableFileIsReportedAndKept() {
     QVERIFY2(home.prompts.Boxes()[0].text.startsWith("Unable to read "),
              qPrintable(home.prompts.Boxes()[0].text));
     QVERIFY(QFileInfo(home.File("WhoTo.Rvl")).isDir());
+}
+
+void TestPickLists::listOverSixteenMegabytesIsShownButNeverWritten() {
+    Home home;
+    const QString path = home.File("Subject.Rvl");
+    QByteArray bytes;
+    const QByteArray line = QByteArray(1022, 's') + "\r\n";
+    while (bytes.size() <= kMaxListFileBytes)
+        bytes += line;
+    QVERIFY(WriteAll(path, bytes));
+    TPickListDialog dialog(home.state, "Subject Picklist", path);
+    bool stayed = false;
+    QString editPath;
+    dialog.OpenUrl = [&](const QUrl &url) {
+        editPath = url.toLocalFile();
+        return true;
+    };
+    ModalScript script;
+    script.Then("EditPick", [&](QDialog *d) {
+        QCOMPARE(qint64(dialog.List()->count()), kMaxListFileBytes / line.size());
+        ClickRow(dialog.List(), 0);
+        Press(d, TPickListDialog::kDeleteId);
+        Press(d, 1);
+        Press(d, TPickListDialog::kEditFileId);
+        stayed = d->isVisible();
+        Press(d, 2);
+    });
+    QVERIFY(!dialog.Exec());
+    QVERIFY(stayed);
+    QVERIFY(editPath.isEmpty());
+    // Once on opening, then for OK and for Edit File.
+    QCOMPARE(int(home.prompts.Boxes().size()), 3);
+    for (const ScriptedPrompter::Box &box : home.prompts.Boxes()) {
+        QCOMPARE(box.caption, QString("Error"));
+        QCOMPARE(box.text, QDir::toNativeSeparators(path) +
+                               " is larger than 16 MB: only its start is shown and it will not be changed.");
+        QCOMPARE(box.icon, PromptIcon::Exclamation);
+    }
+    QVERIFY(ReadAll(path) == bytes);
 }
 
 void TestPickLists::addressDialogSplitsJoinsAndRefuses_data() {

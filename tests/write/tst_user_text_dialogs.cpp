@@ -133,6 +133,7 @@ private Q_SLOTS:
     void editAndDeleteNeedASelection();
     void addAfterATornTailGoesAtWholeRecords();
     void unreadableFileIsReportedAndKept();
+    void fileOverSixteenMegabytesRefusesChanges();
     void importReplacesTheText_data();
     void importReplacesTheText();
     void importThatCannotBeReadLeavesTheText();
@@ -263,6 +264,33 @@ void TestUserTextDialogs::unreadableFileIsReportedAndKept() {
                  qPrintable(box.text));
     }
     QVERIFY(QFileInfo(home.Stamps()).isDir());
+}
+
+void TestUserTextDialogs::fileOverSixteenMegabytesRefusesChanges() {
+    Home home;
+    const QByteArray record = RecordBytes(1, "Same", "text");
+    QByteArray bytes;
+    while (bytes.size() <= 16 * 1024 * 1024)
+        bytes += record;
+    QVERIFY(WriteAll(home.Stamps(), bytes));
+    TUserTextDialog manager(home.state);
+    ModalScript script;
+    script.Then("USERTEXT", [&](QDialog *d) {
+        QCOMPARE(manager.List()->count(), 16 * 1024 * 1024 / kRecord);
+        ClickRow(manager.List(), 0);
+        Press(d, TUserTextDialog::kDeleteId);
+        QCOMPARE(manager.List()->count(), 16 * 1024 * 1024 / kRecord);
+        Press(d, 1);
+    });
+    QVERIFY(manager.Exec());
+    QCOMPARE(int(home.prompts.Boxes().size()), 2);
+    for (const ScriptedPrompter::Box &box : home.prompts.Boxes()) {
+        QCOMPARE(box.caption, QString("Error"));
+        QCOMPARE(box.text, QDir::toNativeSeparators(home.Stamps()) +
+                               " is larger than 16 MB: only its start is shown and it will not be changed.");
+        QCOMPARE(box.icon, PromptIcon::Exclamation);
+    }
+    QVERIFY(ReadAll(home.Stamps()) == bytes);
 }
 
 void TestUserTextDialogs::importReplacesTheText_data() {
