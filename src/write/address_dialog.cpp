@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -33,6 +34,9 @@ bool TAddressDialog::Execute() {
     auto *cancel = FindControl<QPushButton>(dialog.get(), 2);
     if (!name || !address || !ok || !cancel)
         return false;
+    // The boxes take a whole line of the book: a longer entry is refused on OK, never cut in a box.
+    name->setMaxLength(std::numeric_limits<int>::max());
+    address->setMaxLength(std::numeric_limits<int>::max());
     const AddressParts parts = SplitAddressEntry(Entry);
     name->setText(parts.Name);
     address->setText(parts.Address);

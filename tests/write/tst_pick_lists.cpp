@@ -369,6 +369,9 @@ void TestPickLists::addressDialogSplitsJoinsAndRefuses_data() {
                                     << "" << QString(300, 'n') << "1:234/5"
                                     << ""
                                     << "An address book entry can hold at most 255 characters!";
+    QTest::newRow("long line shown whole, then refused")
+        << QString(300, 'w') << QString(300, 'w') << "" << keep << keep << ""
+        << "An address book entry can hold at most 255 characters!";
     QTest::newRow("255 characters fit")
         << ""
         << ""
