@@ -14,7 +14,7 @@ constexpr qint64 kMaxListFileBytes = 16 * 1024 * 1024;
 enum class ListFileEncoding { Utf8, PcSet };
 
 struct ListFile {
-    QStringList Entries;                              // every line, empty ones included, in file order
+    QStringList Entries; // every line, empty ones included, in file order
     ListFileEncoding Encoding = ListFileEncoding::Utf8;
     bool Bom = false;      // the file began with a UTF-8 byte order mark, written back in front
     bool Exists = false;   // false for a missing file, which reads as an empty list

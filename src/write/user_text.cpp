@@ -133,13 +133,12 @@ int UserTextFile::RecordCount() const {
 QList<UserTextEntry> UserTextFile::ActiveRecords() const {
     QList<UserTextEntry> entries;
     for (int n = 0; n < RecordCount(); ++n) {
-        const QByteArrayView record = QByteArrayView(Bytes).sliced(qsizetype(n) * UserTextRecord::kSize,
-                                                                   UserTextRecord::kSize);
+        const QByteArrayView record =
+            QByteArrayView(Bytes).sliced(qsizetype(n) * UserTextRecord::kSize, UserTextRecord::kSize);
         if (record[UserTextRecord::kActiveOffset] == '\0')
             continue;
-        entries.append(UserTextEntry{StoredText(FieldBytes(record, UserTextRecord::kNameOffset,
-                                                           UserTextRecord::kNameSize)),
-                                     n});
+        entries.append(UserTextEntry{
+            StoredText(FieldBytes(record, UserTextRecord::kNameOffset, UserTextRecord::kNameSize)), n});
     }
     return entries;
 }

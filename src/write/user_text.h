@@ -21,9 +21,9 @@ struct UserTextRecord {
     static constexpr int kMaxNameBytes = 49;
     static constexpr int kMaxTextBytes = 2499;
 
-    quint8 Active = 1;  // any value but 0 is in use
-    QByteArray Name;    // stored bytes up to the NUL (or the field's end)
-    QByteArray Text;    // stored bytes up to the NUL; lines separated by "\r\n"
+    quint8 Active = 1; // any value but 0 is in use
+    QByteArray Name;   // stored bytes up to the NUL (or the field's end)
+    QByteArray Text;   // stored bytes up to the NUL; lines separated by "\r\n"
 
     bool InUse() const { return Active != 0; }
     // UTF-8 when the stored bytes are valid UTF-8, else the PC character set.
