@@ -99,8 +99,10 @@ QString ProperCase(const QString &text) {
     return out;
 }
 
-QString ExpandUserText(const QString &text, const ReplyDraft &draft, const ConfEntry &conference,
-                       const QDateTime &now) {
+namespace {
+
+QString Expand(const QString &text, const ReplyDraft &draft, const ConfEntry *conference,
+               const QDateTime &now) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -115,10 +117,12 @@ QString ExpandUserText(const QString &text, const ReplyDraft &draft, const ConfE
             out += QLatin1Char('%');
             break;
         case u'a':
-            out += QString::number(conference.Number);
+            if (conference)
+                out += QString::number(conference->Number);
             break;
         case u'c':
-            out += FromPc(conference.Name);
+            if (conference)
+                out += FromPc(conference->Name);
             break;
         case u'f':
             out += FirstWord(FromPc(draft.From));
@@ -159,4 +163,16 @@ QString ExpandUserText(const QString &text, const ReplyDraft &draft, const ConfE
         }
     }
     return out;
+}
+
+} // namespace
+
+QString ExpandUserText(const QString &text, const ReplyDraft &draft, const ConfEntry &conference,
+                       const QDateTime &now) {
+    return Expand(text, draft, &conference, now);
+}
+
+QString ExpandUserText(const QString &text, const ReplyDraft &draft, const ConfTable &table,
+                       const QDateTime &now) {
+    return Expand(text, draft, table.Find(draft.ConfIndex), now);
 }

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void expandsMacros_data();
     void expandsMacros();
     void expandsLongTextUncut();
+    void takesConferenceOfTheDraft();
 
 private:
     std::unique_ptr<QTemporaryDir> Dir;
@@ -390,6 +391,24 @@ void TestUserTexts::expandsLongTextUncut() {
     const QString expanded =
         ExpandUserText(text, draft, ConfEntry{}, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
     QCOMPARE(expanded, QString(1200 * 128, u's'));
+}
+
+void TestUserTexts::takesConferenceOfTheDraft() {
+    ConfTable table;
+    table.Create(4);
+    table.CurEntry = ConfEntry{"Main Board", 0, 10, 0};
+    table.Store(0);
+    table.CurEntry = ConfEntry{"Caf\x82 Talk", 1, 77, 0};
+    table.Store(1);
+    // Another window has made the first conference the current one.
+    QVERIFY(table.Select(0));
+    ReplyDraft draft;
+    draft.ConfIndex = 1;
+    const QDateTime now(QDate(2026, 7, 4), QTime(15, 7));
+    QCOMPARE(ExpandUserText(QStringLiteral("%a: %c"), draft, table, now),
+             QString::fromUtf8("77: Caf\u00e9 Talk"));
+    draft.ConfIndex = 3;
+    QCOMPARE(ExpandUserText(QStringLiteral("[%a%c]"), draft, table, now), QStringLiteral("[]"));
 }
 
 QTEST_GUILESS_MAIN(TestUserTexts)
