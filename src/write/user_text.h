@@ -43,6 +43,16 @@ QByteArray UserTextBodyBytes(const QString &text);
 // The start of text whose UTF-8 fits maxBytes, cut at a whole character.
 QString CutToUtf8Bytes(const QString &text, int maxBytes);
 
+struct UserTextImport {
+    bool Ok = false;
+    QString Text;     // the file's start up to its first NUL, UTF-8 when valid, else the PC set
+    bool Cut = false; // more was there than a user text holds
+    QString Error;    // "Unable to read " + path + ": " + reason
+};
+// The start of a text file for a user text: no more than kMaxTextBytes once stored, cut at a whole
+// character.
+UserTextImport ReadUserTextImport(const QString &path);
+
 struct UserTextEntry {
     QString Name;
     int Number = 0; // the record's position in the file, from 0

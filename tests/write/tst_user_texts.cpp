@@ -54,6 +54,9 @@ private Q_SLOTS:
     void keepsFileWhenUnreadableOrTooLarge();
     void failedWriteChangesNothing();
 
+    void importsStartOfFile_data();
+    void importsStartOfFile();
+    void reportsUnreadableImport();
     void cutsAtWholeCharacter_data();
     void cutsAtWholeCharacter();
 
@@ -249,6 +252,52 @@ void TestUserTexts::failedWriteChangesNothing() {
     QCOMPARE(file.RecordCount(), 1);
     QCOMPARE(Names(file.ActiveRecords()), QStringList{"a#0"});
     QCOMPARE(ReadAll(path), before);
+}
+
+void TestUserTexts::importsStartOfFile_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("cut");
+
+    QTest::newRow("10 bytes") << QByteArray("0123\r\n6789") << QStringLiteral("0123\r\n6789") << false;
+    QTest::newRow("up to the first NUL") << QByteArray("ab\0cd", 5) << QStringLiteral("ab") << false;
+    QTest::newRow("PC set") << QByteArray("Caf\x82") << QString::fromUtf8("Caf\u00e9") << false;
+    QTest::newRow("a broken last character is the PC set")
+        << QByteArray("ab\xc3") << QString::fromUtf8("ab\u251c") << false;
+    QTest::newRow("exactly 2,499 bytes") << QByteArray(2499, 'x') << QString(2499, u'x') << false;
+    QTest::newRow("2,500 bytes") << QByteArray(2500, 'x') << QString(2499, u'x') << true;
+    QByteArray e;
+    for (int i = 0; i < 1500; ++i)
+        e += "\xc3\xa9";
+    QTest::newRow("3,000 bytes of UTF-8 é cut at a whole character") << e << QString(1249, u'\u00e9') << true;
+    QTest::newRow("much longer UTF-8 file, its read cut inside a character")
+        << QByteArray("\xe2\x82\xac").repeated(5000) << QString(833, u'\u20ac') << true;
+    QTest::newRow("PC set grows to three bytes a character")
+        << QByteArray(3000, '\xc4') << QString(833, u'\u2500') << true;
+}
+
+void TestUserTexts::importsStartOfFile() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, cut);
+    QVERIFY(WriteAll(Dir->filePath("import.txt"), bytes));
+    const UserTextImport imported = ReadUserTextImport(Dir->filePath("import.txt"));
+    QVERIFY2(imported.Ok, qPrintable(imported.Error));
+    QCOMPARE(imported.Text, text);
+    QCOMPARE(imported.Cut, cut);
+    QVERIFY(imported.Text.toUtf8().size() <= UserTextRecord::kMaxTextBytes);
+}
+
+void TestUserTexts::reportsUnreadableImport() {
+    for (const QString &name : {QStringLiteral("missing.txt"), QStringLiteral("folder")}) {
+        const QString path = Dir->filePath(name);
+        if (name == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        const UserTextImport imported = ReadUserTextImport(path);
+        QVERIFY(!imported.Ok);
+        QVERIFY2(imported.Error.startsWith("Unable to read " + path + ": "), qPrintable(imported.Error));
+        QVERIFY(imported.Text.isEmpty());
+    }
 }
 
 void TestUserTexts::cutsAtWholeCharacter_data() {
