@@ -1,5 +1,7 @@
 #include "write/user_text.h"
 
+#include "write/list_file.h"
+
 #include "platform/code_page.h"
 
 #include <QDir>
@@ -193,8 +195,7 @@ UserTextRecord UserTextFile::Record(int number) const {
 UserTextResult UserTextFile::Save(const QByteArray &bytes) {
     UserTextResult result;
     if (Large) {
-        result.Error = Describe(FilePath) + QStringLiteral(" is larger than 16 MB: only its start is "
-                                                           "shown and it will not be changed.");
+        result.Error = TooLargeListMessage(FilePath);
         return result;
     }
     QSaveFile file(FilePath);
