@@ -111,8 +111,7 @@ ListFile DecodeListFile(QByteArrayView bytes) {
     bytes = WithoutEndOfFile(bytes);
     file.Encoding = IsValidUtf8(bytes) ? ListFileEncoding::Utf8 : ListFileEncoding::PcSet;
     const auto decode = [&file](QByteArrayView line) {
-        return file.Encoding == ListFileEncoding::Utf8 ? QString::fromUtf8(line)
-                                                       : OemToUnicode(line, false);
+        return file.Encoding == ListFileEncoding::Utf8 ? QString::fromUtf8(line) : OemToUnicode(line, false);
     };
     qsizetype start = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -169,8 +168,7 @@ TextWriteResult AppendListEntry(const QString &path, const QString &entry) {
     QByteArrayView old = WithoutEndOfFile(raw.Bytes);
     QByteArray bytes(old.data(), old.size());
     const QByteArrayView body = old.startsWith(kBom) ? old.sliced(3) : old;
-    const ListFileEncoding encoding =
-        IsValidUtf8(body) ? ListFileEncoding::Utf8 : ListFileEncoding::PcSet;
+    const ListFileEncoding encoding = IsValidUtf8(body) ? ListFileEncoding::Utf8 : ListFileEncoding::PcSet;
     if (!body.isEmpty() && !body.endsWith('\n') && !body.endsWith('\r'))
         bytes += kCrLf;
     bytes += EncodeEntry(entry, encoding);

@@ -14,7 +14,7 @@ constexpr qint64 kMaxListFileBytes = 16 * 1024 * 1024;
 enum class ListFileEncoding { Utf8, PcSet };
 
 struct ListFile {
-    QStringList Entries;                              // every line, empty ones included, in file order
+    QStringList Entries; // every line, empty ones included, in file order
     ListFileEncoding Encoding = ListFileEncoding::Utf8;
     bool Bom = false;      // the file began with a UTF-8 byte order mark, written back in front
     bool Exists = false;   // false for a missing file, which reads as an empty list
@@ -42,7 +42,8 @@ TextWriteResult WriteListFile(const QString &path, const ListFile &file);
 // supplied first, a final ^Z dropped), in the file's encoding; a missing file is created as UTF-8.
 TextWriteResult AppendListEntry(const QString &path, const QString &entry);
 
-// path + " is larger than 16 MB: only its start is shown and it will not be changed."
+// path + " is larger than 16 MB: only its start is shown and it will not be changed." (also for
+// "Stamps.Rvl")
 QString TooLargeListMessage(const QString &path);
 // The text with every CR and LF turned into a blank, so that it stays one line.
 QString OneLineEntry(QString text);

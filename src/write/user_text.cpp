@@ -1,11 +1,14 @@
 #include "write/user_text.h"
 
+#include "write/list_file.h"
+
 #include "platform/code_page.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 
@@ -88,6 +91,45 @@ QString CutToUtf8Bytes(const QString &text, int maxBytes) {
     return text.left(i);
 }
 
+UserTextImport ReadUserTextImport(const QString &path) {
+    // Enough for the longest text of one-byte characters that the PC set can make three times longer.
+    constexpr qint64 kReadBytes = qint64(UserTextRecord::kMaxTextBytes) * 4 + 4;
+    UserTextImport result;
+    const QString unable = QStringLiteral("Unable to read ") + Describe(path) + QStringLiteral(": ");
+    if (QFileInfo(path).isDir()) {
+        result.Error = unable + QStringLiteral("it is a directory");
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.Error = unable + file.errorString();
+        return result;
+    }
+    QByteArray bytes = file.read(kReadBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        result.Error = unable + file.errorString();
+        return result;
+    }
+    bool more = bytes.size() > kReadBytes;
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) {
+        bytes.truncate(nul);
+        more = false;
+    } else if (more) {
+        bytes.truncate(kReadBytes);
+    }
+    // A read that stopped inside a character is not a sign of the PC set: a stateful decoder keeps
+    // the unfinished tail without an error. The file's own end must end a character.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    const bool utf8 = more ? !decoder.hasError() : IsValidUtf8(bytes);
+    if (!utf8)
+        text = OemToUnicode(bytes, false);
+    result.Text = CutToUtf8Bytes(text, UserTextRecord::kMaxTextBytes);
+    result.Cut = more || result.Text.size() < text.size();
+    result.Ok = true;
+    return result;
+}
+
 UserTextFile::UserTextFile(QString path) : FilePath(std::move(path)) {}
 
 UserTextResult UserTextFile::Load() {
@@ -133,13 +175,12 @@ int UserTextFile::RecordCount() const {
 QList<UserTextEntry> UserTextFile::ActiveRecords() const {
     QList<UserTextEntry> entries;
     for (int n = 0; n < RecordCount(); ++n) {
-        const QByteArrayView record = QByteArrayView(Bytes).sliced(qsizetype(n) * UserTextRecord::kSize,
-                                                                   UserTextRecord::kSize);
+        const QByteArrayView record =
+            QByteArrayView(Bytes).sliced(qsizetype(n) * UserTextRecord::kSize, UserTextRecord::kSize);
         if (record[UserTextRecord::kActiveOffset] == '\0')
             continue;
-        entries.append(UserTextEntry{StoredText(FieldBytes(record, UserTextRecord::kNameOffset,
-                                                           UserTextRecord::kNameSize)),
-                                     n});
+        entries.append(UserTextEntry{
+            StoredText(FieldBytes(record, UserTextRecord::kNameOffset, UserTextRecord::kNameSize)), n});
     }
     return entries;
 }
@@ -154,8 +195,7 @@ UserTextRecord UserTextFile::Record(int number) const {
 UserTextResult UserTextFile::Save(const QByteArray &bytes) {
     UserTextResult result;
     if (Large) {
-        result.Error = Describe(FilePath) + QStringLiteral(" is larger than 16 MB: only its start is "
-                                                           "shown and it will not be changed.");
+        result.Error = TooLargeListMessage(FilePath);
         return result;
     }
     QSaveFile file(FilePath);

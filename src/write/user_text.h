@@ -21,9 +21,9 @@ struct UserTextRecord {
     static constexpr int kMaxNameBytes = 49;
     static constexpr int kMaxTextBytes = 2499;
 
-    quint8 Active = 1;  // any value but 0 is in use
-    QByteArray Name;    // stored bytes up to the NUL (or the field's end)
-    QByteArray Text;    // stored bytes up to the NUL; lines separated by "\r\n"
+    quint8 Active = 1; // any value but 0 is in use
+    QByteArray Name;   // stored bytes up to the NUL (or the field's end)
+    QByteArray Text;   // stored bytes up to the NUL; lines separated by "\r\n"
 
     bool InUse() const { return Active != 0; }
     // UTF-8 when the stored bytes are valid UTF-8, else the PC character set.
@@ -42,6 +42,16 @@ QByteArray UserTextNameBytes(const QString &name);
 QByteArray UserTextBodyBytes(const QString &text);
 // The start of text whose UTF-8 fits maxBytes, cut at a whole character.
 QString CutToUtf8Bytes(const QString &text, int maxBytes);
+
+struct UserTextImport {
+    bool Ok = false;
+    QString Text;     // the file's start up to its first NUL, UTF-8 when valid, else the PC set
+    bool Cut = false; // more was there than a user text holds
+    QString Error;    // "Unable to read " + path + ": " + reason
+};
+// The start of a text file for a user text: no more than kMaxTextBytes once stored, cut at a whole
+// character.
+UserTextImport ReadUserTextImport(const QString &path);
 
 struct UserTextEntry {
     QString Name;

@@ -68,7 +68,8 @@ QString TwelveHourClock(const QString &hhmm) {
     if (number && hour == 12)
         return hhmm + QStringLiteral("PM");
     if (number && hour == 0)
-        return QStringLiteral("12") + minutes + QStringLiteral("AM"); // midnight is twelve on a twelve-hour clock
+        return QStringLiteral("12") + minutes +
+               QStringLiteral("AM"); // midnight is twelve on a twelve-hour clock
     return hhmm + QStringLiteral("AM");
 }
 
@@ -98,8 +99,10 @@ QString ProperCase(const QString &text) {
     return out;
 }
 
-QString ExpandUserText(const QString &text, const ReplyDraft &draft, const ConfEntry &conference,
-                       const QDateTime &now) {
+namespace {
+
+QString Expand(const QString &text, const ReplyDraft &draft, const ConfEntry *conference,
+               const QDateTime &now) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -110,25 +113,66 @@ QString ExpandUserText(const QString &text, const ReplyDraft &draft, const ConfE
         }
         const QChar letter = text[++i];
         switch (letter.unicode()) {
-        case u'%': out += QLatin1Char('%'); break;
-        case u'a': out += QString::number(conference.Number); break;
-        case u'c': out += FromPc(conference.Name); break;
-        case u'f': out += FirstWord(FromPc(draft.From)); break;
-        case u'l': out += LastWord(FromPc(draft.From)); break;
-        case u'i': out += FirstWord(FromPc(draft.To)); break;
-        case u'b': out += LastWord(FromPc(draft.To)); break;
-        case u'q': out += ProperCase(FromPc(draft.To)); break;
-        case u's': out += FromPc(draft.Subject).trimmed(); break;
-        case u'd': out += IsBlank(draft.OrigDate) ? Today(now) : OrigDateText(draft.OrigDate); break;
-        case u'o': out += Today(now); break;
+        case u'%':
+            out += QLatin1Char('%');
+            break;
+        case u'a':
+            if (conference)
+                out += QString::number(conference->Number);
+            break;
+        case u'c':
+            if (conference)
+                out += FromPc(conference->Name);
+            break;
+        case u'f':
+            out += FirstWord(FromPc(draft.From));
+            break;
+        case u'l':
+            out += LastWord(FromPc(draft.From));
+            break;
+        case u'i':
+            out += FirstWord(FromPc(draft.To));
+            break;
+        case u'b':
+            out += LastWord(FromPc(draft.To));
+            break;
+        case u'q':
+            out += ProperCase(FromPc(draft.To));
+            break;
+        case u's':
+            out += FromPc(draft.Subject).trimmed();
+            break;
+        case u'd':
+            out += IsBlank(draft.OrigDate) ? Today(now) : OrigDateText(draft.OrigDate);
+            break;
+        case u'o':
+            out += Today(now);
+            break;
         case u't':
             out += IsBlank(draft.OrigTime) ? Clock(now)
                                            : TwelveHourClock(FromPc(draft.OrigTime.left(kClockChars)));
             break;
-        case u'n': out += Clock(now); break;
-        case u'p': out += Today(now) + QStringLiteral(" @ ") + Clock(now); break;
-        default: break; // an unknown pair is dropped
+        case u'n':
+            out += Clock(now);
+            break;
+        case u'p':
+            out += Today(now) + QStringLiteral(" @ ") + Clock(now);
+            break;
+        default:
+            break; // an unknown pair is dropped
         }
     }
     return out;
+}
+
+} // namespace
+
+QString ExpandUserText(const QString &text, const ReplyDraft &draft, const ConfEntry &conference,
+                       const QDateTime &now) {
+    return Expand(text, draft, &conference, now);
+}
+
+QString ExpandUserText(const QString &text, const ReplyDraft &draft, const ConfTable &table,
+                       const QDateTime &now) {
+    return Expand(text, draft, table.Find(draft.ConfIndex), now);
 }

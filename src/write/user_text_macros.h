@@ -1,6 +1,7 @@
 #pragma once
 // The macros of a user text ("%i", "%d", ...) filled from the draft being written.
 #include "app/reply_draft.h"
+#include "packet/conf_table.h"
 #include "packet/control_dat.h"
 
 #include <QByteArrayView>
@@ -17,4 +18,8 @@ QString ProperCase(const QString &text);
 // again, an unknown pair is dropped, a final "%" is copied. conference is the draft's own
 // (its ConfIndex), not whatever another window shows. The result is not cut.
 QString ExpandUserText(const QString &text, const ReplyDraft &draft, const ConfEntry &conference,
+                       const QDateTime &now);
+// The same with the draft's conference found in the table by its ConfIndex; when the table has
+// none, "%a" and "%c" give nothing.
+QString ExpandUserText(const QString &text, const ReplyDraft &draft, const ConfTable &table,
                        const QDateTime &now);
