@@ -463,11 +463,10 @@ void TestTaglineDialogs::getStringEditsTextInPlace_data() {
     QTest::addColumn<int>("limit"); // -1: none
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("thief's limit cuts") << TGetStringDialog::kTextMax << QString(300, 'y')
-                                        << QString(253, 'y');
+    QTest::newRow("thief's limit cuts")
+        << TGetStringDialog::kTextMax << QString(300, 'y') << QString(253, 'y');
     QTest::newRow("no limit keeps a long line") << -1 << QString(300, 'y') << QString(300, 'y');
-    QTest::newRow("line breaks become blanks") << -1 << QString("a\r\nb\nc\rd")
-                                               << QString("a b c d");
+    QTest::newRow("line breaks become blanks") << -1 << QString("a\r\nb\nc\rd") << QString("a b c d");
 }
 
 void TestTaglineDialogs::getStringEditsTextInPlace() {
