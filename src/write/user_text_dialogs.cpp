@@ -203,7 +203,17 @@ int TUserTextDialog::SelectedNumber(const char *noneText) const {
     return item->data(kNumberRole).toInt();
 }
 
+bool TUserTextDialog::Unchangeable() const {
+    if (!File.TooLarge())
+        return false;
+    TellError(TooLargeListMessage(File.Path()), PromptIcon::Exclamation);
+    return true;
+}
+
 void TUserTextDialog::Add() {
+    // Refused before the editor opens, so that nothing typed is lost.
+    if (Unchangeable())
+        return;
     UserTextRecord record;
     record.Active = 1;
     if (!EditRecord(State, record, Window.get()))
@@ -218,6 +228,8 @@ void TUserTextDialog::Add() {
 
 void TUserTextDialog::EditItem(QListWidgetItem *item) {
     if (!item)
+        return;
+    if (Unchangeable())
         return;
     const int number = item->data(kNumberRole).toInt();
     UserTextRecord record = File.Record(number);

@@ -79,6 +79,8 @@ private:
     void Edit();
     void Delete();
     bool Refused(const UserTextResult &result) const;
+    // A file too large to change: said, and true.
+    bool Unchangeable() const;
 
     AppState &State;
     UserTextFile File;

@@ -280,10 +280,14 @@ void TestUserTextDialogs::fileOverSixteenMegabytesRefusesChanges() {
         ClickRow(manager.List(), 0);
         Press(d, TUserTextDialog::kDeleteId);
         QCOMPARE(manager.List()->count(), 16 * 1024 * 1024 / kRecord);
+        // Add and edit are refused before their editor opens (no step answers it): nothing typed
+        // would be kept.
+        Press(d, TUserTextDialog::kAddId);
+        Press(d, TUserTextDialog::kEditId);
         Press(d, 1);
     });
     QVERIFY(manager.Exec());
-    QCOMPARE(int(home.prompts.Boxes().size()), 2);
+    QCOMPARE(int(home.prompts.Boxes().size()), 4);
     for (const ScriptedPrompter::Box &box : home.prompts.Boxes()) {
         QCOMPARE(box.caption, QString("Error"));
         QCOMPARE(box.text, QDir::toNativeSeparators(home.Stamps()) +
