@@ -21,6 +21,8 @@
 #include "res/message_ids.h"
 #include "res/resource_ui.h"
 #include "res/resources.h"
+#include "write/pick_list_dialog.h"
+#include "write/user_text_dialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -352,6 +354,16 @@ void TMainFrame::RunCommand(int id) {
         return;
     case cm_PacketOptions:
         RunPacketOptions(this, App);
+        return;
+    // The lists and user texts need no packet.
+    case cm_EditAddressBook:
+        TAddressBookDialog(App, this).Exec();
+        return;
+    case cm_EditSubjectList:
+        TPickListDialog(App, QStringLiteral("Subject Picklist"), SubjectListPath(App), this).Exec();
+        return;
+    case cm_UserTexts:
+        TUserTextDialog(App, this).Exec();
         return;
     case cm_SearchMessages:
         CmSearchMessages();

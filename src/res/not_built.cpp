@@ -14,8 +14,8 @@ const QList<int> kNotBuiltYet = {
     507,                                // export
     511,                                // attachments
     521,                                // spelling
-    534, 535,                           // export and edit, user texts
-    604, 606, 612, 613, 616,            // pick lists, user texts, dictionaries, settings
+    534,                                // export and edit
+    613, 616,                           // dictionaries, settings
     654, 660,                           // reader actions
     701, 702, 703,                      // folders
     1105, 1106,                         // folder backup and restore

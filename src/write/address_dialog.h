@@ -12,8 +12,8 @@ public:
     static constexpr int kHelpContext = 1080;
 
     TAddressDialog(QWidget *parent, QString &entry);
-    // Runs the dialog; on OK the entry holds the joined name and address. A blank entry is refused
-    // and the dialog stays open.
+    // Runs the dialog; on OK the entry holds the joined name and address, both trimmed. A blank entry
+    // or one over kAddressEntryChars is refused and the dialog stays open.
     bool Execute();
 
 private:

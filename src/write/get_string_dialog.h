@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <optional>
+
 class QDialog;
 class QWidget;
 
@@ -8,9 +10,11 @@ class QWidget;
 class TGetStringDialog {
 public:
     static constexpr int kEditId = 102;
+
+    // The tagline thief's limit; the pick lists edit whole lines.
     static constexpr int kTextMax = 253;
 
-    // Shows the text in edit 102; on OK text becomes what the edit holds (at most kTextMax characters)
-    // and true is returned.
-    static bool Run(QWidget *parent, QString &text);
+    // Shows the text in edit 102; on OK text becomes what the edit holds (at most maxChars characters
+    // when given) and true is returned.
+    static bool Run(QWidget *parent, QString &text, std::optional<int> maxChars = std::nullopt);
 };

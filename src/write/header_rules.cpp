@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kShortToChars = 22;
 constexpr int kNetLinkChars = 560;
-constexpr int kAddressEntryChars = 255;
 constexpr int kRot13Shift = 13;
 constexpr int kLetters = 26;
 
@@ -129,22 +128,21 @@ QString Rot13(const QString &text) {
 }
 
 AddressParts SplitAddressEntry(const QString &entry) {
-    const QStringList pieces = entry.split(QLatin1Char('['), Qt::SkipEmptyParts);
     AddressParts parts;
-    if (pieces.isEmpty())
+    const qsizetype bracket = entry.indexOf(QLatin1Char('['));
+    parts.Name = entry.left(bracket).trimmed();
+    if (bracket < 0)
         return parts;
-    parts.Name = pieces[0].trimmed();
-    if (pieces.size() > 1) {
-        QString address = pieces[1].trimmed();
-        if (address.endsWith(QLatin1Char(']')))
-            address.chop(1);
-        parts.Address = address.trimmed();
-    }
+    // Brackets inside the address belong to it; only the closing one goes.
+    QString address = entry.mid(bracket + 1).trimmed();
+    if (address.endsWith(QLatin1Char(']')))
+        address.chop(1);
+    parts.Address = address.trimmed();
     return parts;
 }
 
 QString JoinAddressEntry(const QString &name, const QString &address) {
     if (!name.isEmpty() && !address.isEmpty())
-        return (name + QStringLiteral("   [") + address + QLatin1Char(']')).left(kAddressEntryChars);
+        return name + QStringLiteral("   [") + address + QLatin1Char(']');
     return name.isEmpty() ? address : name;
 }

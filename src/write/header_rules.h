@@ -13,6 +13,7 @@ inline constexpr char kAttachmentNotFoundText[] = "File attachment not found!";
 inline constexpr char kLongToQuestion[] = "The To field is longer then 25 characters, continue?";
 inline constexpr char kLongToCaption[] = "Message";
 inline constexpr char kBlankAddressText[] = "You can not save a blank address book entry!";
+inline constexpr char kLongAddressText[] = "An address book entry can hold at most 255 characters!";
 
 // A To of this many characters or more is long: the header line shortens it, the dialog asks.
 constexpr int kLongToChars = 26;
@@ -61,13 +62,15 @@ QStringList WriteStatusTexts(int line, int column, bool insert, bool isPrivate, 
 // A-Z and a-z turned by 13 places; everything else kept. Applying it twice gives the text back.
 QString Rot13(const QString &text);
 
-// An address book entry as "ADDADDRESS" shows it: pieces at every "[" (empty ones skipped), the
-// first trimmed as name, the second trimmed without one final "]" as address.
+// An address book entry as "ADDADDRESS" shows it: the text before the first "[" trimmed as name, the
+// rest trimmed without one final "]" as address.
 struct AddressParts {
     QString Name;
     QString Address;
 };
 AddressParts SplitAddressEntry(const QString &entry);
-// name + "   [" + address + "]" (cut to 255), or the one that is not empty; empty when both are
-// (the dialog then shows kBlankAddressText).
+// name + "   [" + address + "]", or the one that is not empty; empty when both are (the dialog then
+// shows kBlankAddressText).
 QString JoinAddressEntry(const QString &name, const QString &address);
+// An entry longer than this is refused with kLongAddressText.
+constexpr int kAddressEntryChars = 255;

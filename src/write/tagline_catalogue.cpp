@@ -1,5 +1,7 @@
 #include "write/tagline_catalogue.h"
 
+#include "write/list_file.h"
+
 #include "platform/code_page.h"
 #include "platform/file_lookup.h"
 #include "platform/paths.h"
@@ -10,7 +12,6 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -23,13 +24,6 @@ constexpr qint64 kMaxTaglineFileBytes = 16 * 1024 * 1024;
 constexpr qint64 kMaxCatalogueBytes = qint64(TaglineFileRecord::kSize) * 100000;
 constexpr int kNumberedNames = 10000;
 constexpr char kCrLf[] = "\r\n";
-
-bool IsValidUtf8(QByteArrayView bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    Q_UNUSED(text);
-    return !decoder.hasError();
-}
 
 QString Describe(const QString &path) {
     return QDir::toNativeSeparators(path);
@@ -261,23 +255,8 @@ QStringList ReadTaglines(const QString &path) {
 }
 
 TaglineWriteResult AppendTagline(const QString &path, const QString &line) {
-    QByteArray bytes;
-    bool utf8 = true;
-    if (QFileInfo::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTaglineFileBytes)
-            return Failed(
-                QStringLiteral("%1 could not be opened: %2").arg(Describe(path), file.errorString()));
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return Failed(QStringLiteral("%1 could not be read: %2").arg(Describe(path), file.errorString()));
-        utf8 = IsValidUtf8(bytes);
-        if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r'))
-            bytes += kCrLf;
-    }
-    bytes += EncodeLine(line, utf8);
-    bytes += kCrLf;
-    return SaveBytes(path, bytes);
+    const TextWriteResult appended = AppendListEntry(path, line);
+    return TaglineWriteResult{appended.Ok, appended.Error};
 }
 
 TaglineWriteResult CreateTaglineFile(const QString &path) {

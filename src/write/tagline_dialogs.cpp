@@ -355,7 +355,7 @@ bool StealTaglineInteractively(AppState &state, QWidget *parent, const TaglineTh
         }
         text = *stolen;
     }
-    if (!TGetStringDialog::Run(parent, text))
+    if (!TGetStringDialog::Run(parent, text, TGetStringDialog::kTextMax))
         return false;
     TSelectTaglineFileDialog files(state, parent);
     if (!files.Exec())

@@ -1,5 +1,7 @@
 #include "write/text_files.h"
 
+#include "write/list_file.h"
+
 #include "platform/code_page.h"
 #include "platform/file_lookup.h"
 
@@ -12,16 +14,8 @@
 
 namespace {
 
-constexpr int kPickLineChars = 255;
 constexpr int kUniqueAttempts = 64;
 constexpr qint64 kBytesPerMb = 1024 * 1024;
-
-QStringList SplitLines(const QString &text) {
-    QString normal = text;
-    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return normal.split(QLatin1Char('\n'));
-}
 
 QString Describe(const QString &path) {
     return QDir::toNativeSeparators(path);
@@ -93,43 +87,13 @@ TextWriteResult WriteTextFile(const QString &path, const QString &text) {
 }
 
 QStringList ReadPickList(const QString &path) {
-    const TextFileResult read = ReadTextFile(path);
-    QStringList lines;
-    if (!read.Ok)
-        return lines;
-    for (const QString &line : SplitLines(read.Text)) {
-        if (!line.isEmpty())
-            lines.append(line.left(kPickLineChars));
-    }
+    QStringList lines = ReadListFile(path).File.Entries;
+    lines.removeAll(QString());
     return lines;
 }
 
 TextWriteResult AppendPickListLine(const QString &path, const QString &line) {
-    TextWriteResult result;
-    QByteArray bytes;
-    QFile old(path);
-    if (old.exists()) {
-        if (!old.open(QIODevice::ReadOnly)) {
-            result.Error =
-                QStringLiteral("The file %1 could not be read: %2").arg(Describe(path), old.errorString());
-            return result;
-        }
-        bytes = old.readAll();
-        old.close();
-    }
-    if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r'))
-        bytes += "\r\n";
-    const QString text = line.left(kPickLineChars);
-    bytes += IsValidUtf8(bytes) ? text.toUtf8() : UnicodeToOem(text);
-    bytes += "\r\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        result.Error =
-            QStringLiteral("The file %1 could not be written: %2").arg(Describe(path), file.errorString());
-        return result;
-    }
-    result.Ok = true;
-    return result;
+    return AppendListEntry(path, line);
 }
 
 QString CreateUniqueFile(const QString &dir, const QString &stem, const QString &suffix) {

@@ -1,7 +1,7 @@
 #pragma once
 // Text files the reply editor reads and writes: imports, the external editor's file, the pick lists
 // "WhoTo.Rvl" and "Subject.Rvl". Read as UTF-8 when valid, else as the PC character set; written
-// UTF-8 through QSaveFile, except that a line appended to a pick list keeps the file's encoding.
+// UTF-8 through QSaveFile. The pick lists follow the rule of list_file.h.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -34,11 +34,10 @@ struct TextWriteResult {
 // The text as UTF-8 through QSaveFile (new file, then rename over the old one).
 TextWriteResult WriteTextFile(const QString &path, const QString &text);
 
-// The non-empty lines of a pick list (CR LF, LF or CR breaks), each cut to 255 characters; empty
-// when the file is missing.
+// The non-empty lines of a pick list, whole, to offer as choices; empty when the file is missing
+// or cannot be read.
 QStringList ReadPickList(const QString &path);
-// Appends one line (cut to 255 characters) with CR LF, creating the file when missing. In a file
-// that is not valid UTF-8 the line is written in the PC set, "?" for a character it lacks.
+// AppendListEntry: one line added in the file's encoding, after a line end the file lacked.
 TextWriteResult AppendPickListLine(const QString &path, const QString &line);
 
 // A new, empty file in dir named stem + a unique part + suffix, created so that it cannot take the

@@ -21,6 +21,7 @@
 #include "write/header_rules.h"
 #include "write/store_message.h"
 #include "write/text_files.h"
+#include "write/user_text_dialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -498,6 +499,9 @@ bool TWriteWindow::HandleCommand(int id) {
     case cm_CharacterMap:
         CharacterMap();
         return true;
+    case cm_InsertUserText:
+        InsertUserText();
+        return true;
     case cm_ContextHelp:
         CurrentHelp().ShowContext(kHelpContext);
         return true;
@@ -581,6 +585,20 @@ void TWriteWindow::ImportText() {
                                     QStringLiteral("Text Files (*.txt)"));
     if (!path.isEmpty())
         InsertTextFile(path);
+    Text->setFocus();
+}
+
+void TWriteWindow::InsertUserText() {
+    AppState &app = App();
+    PlayEventSound(app, snd_RubberStamp);
+    const PacketState *packet = Frame.OpenPacket();
+    const ConfEntry *entry = packet ? packet->Table.Find(Message.ConfIndex) : nullptr;
+    QString result;
+    TSelectUserTextDialog select(app, Message, entry ? *entry : ConfEntry{}, result, Frame.FrameWidget());
+    if (UserTextClock)
+        select.Now = UserTextClock;
+    if (select.Exec())
+        Text->ReplaceSelection(result);
     Text->setFocus();
 }
 

@@ -9,10 +9,12 @@
 #include "write/reply_start.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class AppState;
@@ -75,6 +77,8 @@ public:
 
     // How the open-file dialogs ask; tests answer here.
     FileChooser ChooseFile;
+    // The clock the user text macros read; the real one when empty.
+    std::function<QDateTime()> UserTextClock;
     // The character map program, started with no arguments.
     QString CharMapProgram = QStringLiteral("gucharmap");
 
@@ -111,6 +115,7 @@ private:
     void ImportText();
     void Rot13();
     void CharacterMap();
+    void InsertUserText();
     void UpdateUndoCommands();
     void ShowMenu(const QPoint &globalPos);
     QString ConfName() const;

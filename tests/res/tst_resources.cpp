@@ -137,7 +137,9 @@ const QSet<int> kBuiltNow = {
     // taglines
     cm_TaglineThief,
     // storing replies
-    cm_SaveMessage, cm_SaveNoSignature};
+    cm_SaveMessage, cm_SaveNoSignature,
+    // the address book, the subject list and the user texts
+    cm_InsertUserText, cm_EditAddressBook, cm_EditSubjectList, cm_UserTexts};
 
 bool BuiltNow(int id) {
     return kBuiltNow.contains(id) || (id >= cm_ShowBulletinFirst && id <= cm_ShowBulletinLast);

@@ -390,6 +390,14 @@ void TestReplyCore::splitsAndJoinsAddressEntries_data() {
                            << ""
                            << ""
                            << "";
+    QTest::newRow("address alone in brackets") << "[1:234/5]"
+                                               << ""
+                                               << "1:234/5"
+                                               << "1:234/5";
+    QTest::newRow("brackets inside the address") << "A [b] [c]"
+                                                 << "A"
+                                                 << "b] [c"
+                                                 << "A   [b] [c]";
 }
 
 void TestReplyCore::splitsAndJoinsAddressEntries() {
@@ -403,7 +411,8 @@ void TestReplyCore::splitsAndJoinsAddressEntries() {
     QCOMPARE(JoinAddressEntry(parts.Name, parts.Address), joined);
     // An address saved without a name is stored alone.
     QCOMPARE(JoinAddressEntry(QString(), QStringLiteral("1:234/5")), QStringLiteral("1:234/5"));
-    QCOMPARE(JoinAddressEntry(QString(300, u'n'), QStringLiteral("a")).size(), 255);
+    // The join never cuts: the dialog refuses an entry that is too long.
+    QCOMPARE(JoinAddressEntry(QString(300, u'n'), QStringLiteral("a")), QString(300, u'n') + "   [a]");
 }
 
 QTEST_GUILESS_MAIN(TestReplyCore)

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void addDialogOffersBlankFileForEmptyName();
     void addDialogRefusesLongFileNameAndTellsWhenNamesRunOut();
     void addDialogBrowseFillsNameAndLastDir();
+    void getStringEditsTextInPlace_data();
     void getStringEditsTextInPlace();
     void thiefAppendsStolenTagline();
     void thiefRefusesWhatItCannotSteal_data();
@@ -458,18 +459,34 @@ void TestTaglineDialogs::addDialogBrowseFillsNameAndLastDir() {
     QCOMPARE(ReadAll(home.File("sub/picked.txt")), QByteArray("x\r\n"));
 }
 
+void TestTaglineDialogs::getStringEditsTextInPlace_data() {
+    QTest::addColumn<int>("limit"); // -1: none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("thief's limit cuts")
+        << TGetStringDialog::kTextMax << QString(300, 'y') << QString(253, 'y');
+    QTest::newRow("no limit keeps a long line") << -1 << QString(300, 'y') << QString(300, 'y');
+    QTest::newRow("line breaks become blanks") << -1 << QString("a\r\nb\nc\rd") << QString("a b c d");
+}
+
 void TestTaglineDialogs::getStringEditsTextInPlace() {
+    QFETCH(int, limit);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
     ModalScript script;
-    script.Then("GetString", [](QDialog *d) {
+    script.Then("GetString", [&](QDialog *d) {
         auto *edit = FindControl<QLineEdit>(d, TGetStringDialog::kEditId);
         QCOMPARE(edit->text(), QStringLiteral("start"));
-        QCOMPARE(edit->maxLength(), 253);
-        edit->setText(QString(300, 'y'));
+        if (limit >= 0)
+            QCOMPARE(edit->maxLength(), limit);
+        else
+            QVERIFY(edit->maxLength() > 300);
+        edit->setText(typed);
         QTest::keyClick(edit, Qt::Key_Return);
     });
     QString text = "start";
-    QVERIFY(TGetStringDialog::Run(nullptr, text));
-    QCOMPARE(text, QString(253, 'y'));
+    QVERIFY(TGetStringDialog::Run(nullptr, text, limit >= 0 ? std::optional<int>(limit) : std::nullopt));
+    QCOMPARE(text, expected);
 }
 
 void TestTaglineDialogs::thiefAppendsStolenTagline() {

@@ -121,7 +121,7 @@ void TestWriteFiles::readsPickList() {
     QVERIFY(
         WriteAll(Path("WhoTo.Rvl"), "Jane Doe   [1:234/5]\r\n\r\nBob\n" + QByteArray(300, 'L') + "\rLast"));
     QCOMPARE(ReadPickList(Path("WhoTo.Rvl")),
-             (QStringList{"Jane Doe   [1:234/5]", "Bob", QString(255, u'L'), "Last"}));
+             (QStringList{"Jane Doe   [1:234/5]", "Bob", QString(300, u'L'), "Last"}));
     QVERIFY(WriteAll(Path("Subject.Rvl"), "Caf\x82\r\n"));
     QCOMPARE(ReadPickList(Path("Subject.Rvl")), QStringList{QString::fromUtf8("Caf\u00e9")});
     QVERIFY(ReadPickList(Path("none.Rvl")).isEmpty());

@@ -1,0 +1,2 @@
+add_executable(bench_address_book EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/bench_address_book.cpp)
+target_link_libraries(bench_address_book PRIVATE ravlen_ui)
