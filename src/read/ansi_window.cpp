@@ -2,6 +2,7 @@
 
 #include "app/frame_services.h"
 #include "app/settings.h"
+#include "packet/packet_files.h"
 #include "platform/code_page.h"
 #include "platform/file_lookup.h"
 #include "platform/log_font_qfont.h"
@@ -440,20 +441,22 @@ bool RunOutsideViewer(FrameServices &frame, const QString &path) {
         ErrorBox(QStringLiteral("The following file was not found:\r\n\r\n") + path);
         return false;
     }
-    QString shown = path;
-    if (!app.Cfg.KeepAnsiCodes) {
-        const QString dir = app.Run.WorkPath;
-        const QString name = FreeTextFileName(dir);
-        if (name.isEmpty()) {
-            ErrorBox(QStringLiteral("No free file name is left for the viewer's copy in ") + dir + ".");
-            return false;
-        }
-        shown = dir + QLatin1Char('/') + name;
-        QString error;
-        if (!StripAnsiCodes(path, shown, &error)) {
-            ErrorBox(QStringLiteral("The viewer's copy could not be written: ") + error);
-            return false;
-        }
+    // Always a copy under a name of our own: the packet's file name (BLT1.exe, NEWS.desktop) must not
+    // choose which program the desktop opens it with.
+    const QString dir = app.Run.WorkPath;
+    const QString name = FreeTextFileName(dir);
+    if (name.isEmpty()) {
+        ErrorBox(QStringLiteral("No free file name is left for the viewer's copy in ") + dir + ".");
+        return false;
+    }
+    const QString shown = dir + QLatin1Char('/') + name;
+    QString error;
+    const bool copied =
+        app.Cfg.KeepAnsiCodes ? CopyFile(path, shown) == kCopyOk : StripAnsiCodes(path, shown, &error);
+    if (!copied) {
+        ErrorBox(QStringLiteral("The viewer's copy could not be written: ") +
+                 (error.isEmpty() ? shown : error));
+        return false;
     }
     QString why;
     if (!StartViewer(app.Cfg.StripAnsiViewer, shown, app.ProgramDir, &why)) {

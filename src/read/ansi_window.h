@@ -102,8 +102,8 @@ TAnsiWindow *OpenAnsiViewer(FrameServices &frame, AnsiKind kind, const QString &
 // The frame's entry for kinds 1 to 6: the outside viewer with StripAnsi, else a viewer window
 // captioned with the path.
 void ShowTextFile(FrameServices &frame, const QString &path, AnsiKind kind);
-// The outside viewer on a file: the file itself with KeepAnsiCodes, else a stripped copy under a free
-// n.TXT name in the work directory. False after a box said why.
+// The outside viewer on a copy of a file under a free n.TXT name in the work directory: the bytes as
+// they are with KeepAnsiCodes, else stripped of escape sequences. False after a box said why.
 bool RunOutsideViewer(FrameServices &frame, const QString &path);
 // A reader's message as ANSI art: the text (PC character-set bytes, CR LF lines) goes into
 // "TEMPFILE.TMP" in the program directory, then to a viewer "Ansi Viewer" of kind 7 tied to the

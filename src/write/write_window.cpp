@@ -372,11 +372,14 @@ void TWriteWindow::RunExternalEditor() {
     if (problem.isEmpty() && !IsValidUtf8(bytes))
         problem =
             QStringLiteral("The external editor wrote text that is not UTF-8; the text stays as it was.");
-    QFile::remove(path);
     if (!problem.isEmpty()) {
-        Tell(QStringLiteral("Error"), problem, PromptIcon::Stop);
+        // The user's edit is not thrown away: the file stays where the box says.
+        Tell(QStringLiteral("Error"),
+             problem + QStringLiteral(" The edited file is kept as %1.").arg(QDir::toNativeSeparators(path)),
+             PromptIcon::Stop);
         return;
     }
+    QFile::remove(path);
     QString result = DecodeTextBytes(bytes);
     result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (result.endsWith(QLatin1Char('\n')))

@@ -21,12 +21,14 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -57,6 +59,13 @@ public:
     QStringList Desktop;
     bool Fail = false;
 };
+
+// A name the viewer's copy is given, n.TXT right in the work directory, never the packet's own.
+bool IsViewerCopy(const QString &work, const QString &path) {
+    static const QRegularExpression name(QStringLiteral("^\\d+\\.TXT$"));
+    const QFileInfo info(path);
+    return info.absolutePath() == work && name.match(info.fileName()).hasMatch();
+}
 
 QByteArray Esc(const char *rest) {
     return QByteArray("\x1b[") + rest;
@@ -110,6 +119,8 @@ private Q_SLOTS:
     void outsideViewerGetsOnePathArgument();
     void outsideViewerFailuresAreReported();
     void outsideViewerCopyThatCannotBeWritten();
+    void outsideViewerNeverGetsThePacketsName_data();
+    void outsideViewerNeverGetsThePacketsName();
     void bbsInformationShowsEveryEntry();
     void menuHoldsThirtyBulletins();
     void showsAMessageAsAnsi_data();
@@ -393,6 +404,7 @@ void TestAnsiWindow::outsideViewerGetsOnePathArgument_data() {
     QTest::newRow("stripped copy") << false << "myview --wide";
     QTest::newRow("path inside a word") << true << "myview --file=%1";
     QTest::newRow("own viewer is the desktop's") << false << "RVLVIEW.EXE";
+    QTest::newRow("own viewer, codes kept") << true << "RVLVIEW.EXE";
 }
 
 void TestAnsiWindow::outsideViewerGetsOnePathArgument() {
@@ -430,13 +442,14 @@ void TestAnsiWindow::outsideViewerGetsOnePathArgument() {
         }
         QCOMPARE(run[0], QStringLiteral("myview"));
     }
+    // A copy under a name of our own either way; the packet's file stays as it came.
+    QVERIFY2(IsViewerCopy(Work(), shown), qPrintable(shown));
+    const QByteArray copy = ReadExisting(shown);
     if (keepCodes) {
-        QCOMPARE(shown, Work() + "/WELCOME.ANS");
+        QCOMPARE(copy, ReadExisting(Work() + "/WELCOME.ANS"));
+        QVERIFY(copy.contains('\x1b'));
         return;
     }
-    QVERIFY(shown.startsWith(Work() + "/"));
-    QVERIFY(shown.endsWith(".TXT"));
-    const QByteArray copy = ReadExisting(shown);
     QVERIFY(!copy.contains('\x1b'));
     QVERIFY(copy.contains("Welcome to Ravlen Demo BBS"));
     QVERIFY(copy.startsWith("╔═"));
@@ -451,7 +464,11 @@ void TestAnsiWindow::outsideViewerFailuresAreReported() {
     Frame->RunCommand(cm_ShowNews);
     QCOMPARE(int(prompter.Boxes().size()), 1);
     QCOMPARE(prompter.Boxes()[0].caption, QStringLiteral("Error"));
-    QCOMPARE(prompter.Boxes()[0].text, "The viewer could not be started: myview " + Work() + "/NEWS.TXT");
+    const QString lead = QStringLiteral("The viewer could not be started: myview ");
+    QVERIFY2(prompter.Boxes()[0].text.startsWith(lead), qPrintable(prompter.Boxes()[0].text));
+    const QString failedCopy = prompter.Boxes()[0].text.mid(lead.size());
+    QVERIFY2(IsViewerCopy(Work(), failedCopy), qPrintable(failedCopy));
+    QCOMPARE(ReadExisting(failedCopy), ReadExisting(Work() + "/NEWS.TXT"));
 
     // Bulletins are chosen in a file dialog on the work directory.
     starter.Fail = false;
@@ -463,7 +480,11 @@ void TestAnsiWindow::outsideViewerFailuresAreReported() {
     });
     Frame->RunCommand(cm_ShowBulletins);
     QCOMPARE(askedIn, Work());
-    QCOMPARE(starter.Started, QList<QStringList>({{"myview", Work() + "/BLT-0.2"}}));
+    QCOMPARE(starter.Started.size(), 1);
+    QCOMPARE(starter.Started[0].size(), 2);
+    QCOMPARE(starter.Started[0][0], QStringLiteral("myview"));
+    QVERIFY2(IsViewerCopy(Work(), starter.Started[0][1]), qPrintable(starter.Started[0][1]));
+    QCOMPARE(ReadExisting(starter.Started[0][1]), ReadExisting(Work() + "/BLT-0.2"));
 
     QVERIFY(prompter.Boxes().size() == 1);
 }
@@ -483,6 +504,50 @@ void TestAnsiWindow::outsideViewerCopyThatCannotBeWritten() {
     QVERIFY2(prompter.Boxes()[0].text.startsWith("The viewer's copy could not be written: " + Work() + "/"),
              qPrintable(prompter.Boxes()[0].text));
     QVERIFY(starter.Started.isEmpty());
+}
+
+void TestAnsiWindow::outsideViewerNeverGetsThePacketsName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("keepCodes");
+    QTest::newRow("bulletin, codes kept") << "BLT1.exe" << int(cm_ShowBulletins) << true;
+    QTest::newRow("news file, codes kept") << "NEWS.desktop" << int(cm_ShowNews) << true;
+    QTest::newRow("bulletin, codes stripped") << "BLT1.exe" << int(cm_ShowBulletins) << false;
+}
+
+void TestAnsiWindow::outsideViewerNeverGetsThePacketsName() {
+    QFETCH(QString, name);
+    QFETCH(int, command);
+    QFETCH(bool, keepCodes);
+    ScriptedPrompter prompter;
+    RecordingStarter starter;
+    const QByteArray text = Esc("1;31m") + "Red news\r\n" + Esc("0m") + "plain\r\n";
+    PacketFixture fixture;
+    fixture.AddConference(1, "General").AddMessage({.Conference = 1, .To = "ALL", .From = "SYSOP"});
+    fixture.SetTextFiles({"HELLO", "NEWS.desktop", "GOODBYE"});
+    fixture.AddFile(name, text);
+    const QString dir = fixture.WriteTemp();
+    QVERIFY2(!dir.isEmpty(), qPrintable(fixture.Error()));
+    QStringList files;
+    for (const QString &file : QDir(dir).entryList(QDir::Files))
+        files << dir + "/" + file;
+    const QString qwk = Home->filePath("FIXTURE.QWK");
+    QVERIFY(ZipFiles(qwk, files));
+    Open("ShowBBSWelcome=No\r\nStripAnsi=Yes\r\nKeepAnsiCodes=" + QByteArray(keepCodes ? "Yes" : "No") +
+             "\r\nStripAnsiViewer=RVLVIEW.EXE\r\n",
+         qwk);
+    const QString original = Work() + "/" + name;
+    QCOMPARE(ReadExisting(original), text);
+    SetBulletinChooser([original](QWidget *, const QString &) { return original; });
+    Frame->RunCommand(command);
+    QVERIFY2(prompter.Boxes().empty(),
+             qPrintable(prompter.Boxes().empty() ? QString() : prompter.Boxes()[0].text));
+    QVERIFY(starter.Started.isEmpty());
+    QCOMPARE(starter.Desktop.size(), 1);
+    const QString shown = starter.Desktop.first();
+    QVERIFY2(IsViewerCopy(Work(), shown), qPrintable(shown));
+    QCOMPARE(ReadExisting(shown), keepCodes ? text : QByteArray("Red news\r\nplain\r\n"));
+    QCOMPARE(ReadExisting(original), text);
 }
 
 void TestAnsiWindow::bbsInformationShowsEveryEntry() {

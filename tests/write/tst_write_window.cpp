@@ -27,6 +27,7 @@
 #include "write/address_dialog.h"
 #include "write/editor_control.h"
 #include "write/header_dialog.h"
+#include "write/text_files.h"
 #include "write/write_window.h"
 
 #include <QAction>
@@ -730,19 +731,27 @@ void TestWriteWindow::externalEditorResult_data() {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("reported");
+    // What the editor's file holds when it must stay for the user; empty when it is gone.
+    QTest::addColumn<QByteArray>("kept");
     QTest::newRow("rewrites its file") << QByteArray("printf 'Rewritten\\r\\nby the editor\\r\\n' > \"$1\"\n")
-                                       << "Rewritten\r\nby the editor" << false;
-    QTest::newRow("deletes its file") << QByteArray("rm -f \"$1\"\n") << "Kept text\r\n" << true;
+                                       << "Rewritten\r\nby the editor" << false << QByteArray();
+    QTest::newRow("deletes its file") << QByteArray("rm -f \"$1\"\n") << "Kept text\r\n"
+                                      << true << QByteArray();
     QTest::newRow("writes invalid UTF-8")
         << QByteArray("printf 'bad \\377\\376' > \"$1\"\n") << "Kept text\r\n"
-        << true;
-    QTest::newRow("cannot start") << QByteArray() << "Kept text\r\n" << true;
+        << true << QByteArray("bad \377\376");
+    QTest::newRow("writes too much") << QByteArray("head -c " + QByteArray::number(kMaxImportBytes + 1) +
+                                                   " /dev/zero | tr '\\0' a > \"$1\"\n")
+                                     << "Kept text\r\n"
+                                     << true << QByteArray(kMaxImportBytes + 1, 'a');
+    QTest::newRow("cannot start") << QByteArray() << "Kept text\r\n" << true << QByteArray();
 }
 
 void TestWriteWindow::externalEditorResult() {
     QFETCH(QByteArray, script);
     QFETCH(QString, text);
     QFETCH(bool, reported);
+    QFETCH(QByteArray, kept);
     WriterEnv w;
     QVERIFY(w.Open());
     // A packet file of the name the editor's file once had stays untouched.
@@ -759,8 +768,18 @@ void TestWriteWindow::externalEditorResult() {
     QCOMPARE(!w.Env.Prompter.Boxes().empty(), reported);
     QVERIFY(w.Frame->Window->isVisible());
     QCOMPARE(ReadExisting(w.Env.WorkFile("message.txt")), QByteArray("packet file"));
-    // The editor's own file is gone afterwards.
-    QCOMPARE(QDir(w.Env.Work()).entryList({"message*.txt"}, QDir::Files), QStringList{"message.txt"});
+    QStringList left = QDir(w.Env.Work()).entryList({"message*.txt"}, QDir::Files);
+    left.removeOne("message.txt");
+    if (kept.isEmpty()) {
+        QCOMPARE(left, QStringList());
+        return;
+    }
+    // A file the text cannot come back from is the user's edit: it stays, and the box says where.
+    QCOMPARE(left.size(), 1);
+    const QString path = w.Env.Work() + "/" + left.first();
+    QCOMPARE(ReadExisting(path), kept);
+    QVERIFY2(w.Env.Prompter.Boxes()[0].text.contains(QDir::toNativeSeparators(path)),
+             qPrintable(w.Env.Prompter.Boxes()[0].text));
 }
 
 void TestWriteWindow::importArrivesWholeAtTheCaret() {
