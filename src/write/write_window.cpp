@@ -327,12 +327,13 @@ void TWriteWindow::RunExternalEditor() {
     const QStringList words = QProcess::splitCommand(app.Cfg.ExternalEditor);
     if (words.isEmpty())
         return;
-    const QString path =
-        CreateUniqueFile(app.Run.WorkPath, QStringLiteral("message"), QStringLiteral(".txt"));
+    // In the program directory, not the work directory: a file kept after a failed read-back must
+    // outlive the packet's close, which empties the work directory.
+    const QString path = CreateUniqueFile(app.ProgramDir, QStringLiteral("message"), QStringLiteral(".txt"));
     if (path.isEmpty()) {
         Tell(QStringLiteral("Error"),
              QStringLiteral("No file for the external editor could be made in %1; the text stays here.")
-                 .arg(QDir::toNativeSeparators(app.Run.WorkPath)),
+                 .arg(QDir::toNativeSeparators(app.ProgramDir)),
              PromptIcon::Stop);
         return;
     }

@@ -768,15 +768,16 @@ void TestWriteWindow::externalEditorResult() {
     QCOMPARE(!w.Env.Prompter.Boxes().empty(), reported);
     QVERIFY(w.Frame->Window->isVisible());
     QCOMPARE(ReadExisting(w.Env.WorkFile("message.txt")), QByteArray("packet file"));
-    QStringList left = QDir(w.Env.Work()).entryList({"message*.txt"}, QDir::Files);
-    left.removeOne("message.txt");
+    QCOMPARE(QDir(w.Env.Work()).entryList({"message*.txt"}, QDir::Files), QStringList{"message.txt"});
+    // The editor's file lives in the program directory, so a kept one outlives the packet's close.
+    const QStringList left = QDir(w.Env.ProgramDir()).entryList({"message*.txt"}, QDir::Files);
     if (kept.isEmpty()) {
         QCOMPARE(left, QStringList());
         return;
     }
     // A file the text cannot come back from is the user's edit: it stays, and the box says where.
     QCOMPARE(left.size(), 1);
-    const QString path = w.Env.Work() + "/" + left.first();
+    const QString path = w.Env.ProgramDir() + "/" + left.first();
     QCOMPARE(ReadExisting(path), kept);
     QVERIFY2(w.Env.Prompter.Boxes()[0].text.contains(QDir::toNativeSeparators(path)),
              qPrintable(w.Env.Prompter.Boxes()[0].text));
