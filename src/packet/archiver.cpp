@@ -164,6 +164,7 @@ static ArchiverCommand InternalPacker(const ArchiverSettings &settings, const QS
         command.packList << attachments.files;
         command.packList << attachments.xrefPath;
     }
+    command.packList << settings.extraFiles;
     command.packList << settings.workPath + QLatin1Char('/') + QFileInfo(second).fileName();
     for (const QString &path : std::as_const(command.packList)) {
         if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
@@ -211,6 +212,7 @@ ArchiverCommand BuildArchiverCommand(const ArchiverSettings &settings, const QSt
             command.arguments << attachments.xrefPath;
             command.arguments << attachments.files;
         }
+        command.arguments << settings.extraFiles;
     }
     return command;
 }

@@ -19,6 +19,7 @@ struct ArchiverSettings {
     QString programDir;       // ProgramDir: a template may name UnZip.Exe or Zip.Exe there
     QString workPath;         // RunState.WorkPath: working directory and home of "ZipList.Rvl"
     QString toolDir;          // where rvlzip and rvlunzip are; empty means beside the running program
+    QStringList extraFiles;   // packing: full paths of more files to pack, each under its own name
 };
 
 ArchiverSettings ArchiverSettingsFrom(const AppState &state);

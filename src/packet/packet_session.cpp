@@ -12,6 +12,7 @@
 #include "packet/packet_dir.h"
 #include "packet/packet_files.h"
 #include "packet/packet_ui.h"
+#include "packet/rep_headers_dat.h"
 #include "packet/reply_session.h"
 #include "platform/code_page.h"
 #include "platform/file_lookup.h"
@@ -24,6 +25,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -121,9 +123,10 @@ struct PacketSession::Impl {
     }
 
     ArchiverResult RunArchiverBusy(const QString &label, const QString &archive, const QString &second,
-                                   ArchiverMode mode) {
+                                   ArchiverMode mode, const QStringList &extraFiles = {}) {
         ArchiverResult result;
-        const ArchiverSettings settings = Archivers();
+        ArchiverSettings settings = Archivers();
+        settings.extraFiles = extraFiles;
         Ui.RunBusy(label, [&](const std::function<bool()> &cancel) {
             result = RunArchiver(settings, archive, second, mode, cancel);
             return result.ok;
@@ -260,9 +263,20 @@ struct PacketSession::Impl {
         PlayEventSound(App, snd_Packer);
         QDir().mkpath(App.Run.RepDir);
         const QString archive = ReplyPacketPath(id);
-        const ArchiverResult result = RunArchiverBusy(
-            QStringLiteral("Packing %1...").arg(QFileInfo(archive).fileName()), archive,
-            App.Run.WorkPath + QLatin1Char('/') + id + QStringLiteral(".MSG"), ArchiverMode::Pack);
+        const QString replies = App.Run.WorkPath + QLatin1Char('/') + id + QStringLiteral(".MSG");
+        // The work directory holds the packet's own HEADERS.DAT: the reply packet's is made apart.
+        QTemporaryDir apart;
+        QStringList extra;
+        const QString packetHeaders = Found(kHeadersDat);
+        if (IsOpenId(id) && !packetHeaders.isEmpty() && apart.isValid()) {
+            const QString headers = apart.filePath(kHeadersDat);
+            if (WriteReplyHeadersDat(FindFileNoCase(App.Run.WorkPath, id + QStringLiteral(".MSG")),
+                                     Found(kMessagesDat), packetHeaders, headers))
+                extra << headers;
+        }
+        const ArchiverResult result =
+            RunArchiverBusy(QStringLiteral("Packing %1...").arg(QFileInfo(archive).fileName()), archive,
+                            replies, ArchiverMode::Pack, extra);
         if (!result.ok)
             TellPackingFailed(archive, result);
         else

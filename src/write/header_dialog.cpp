@@ -250,7 +250,7 @@ bool THeaderDialog::TryAccept() {
         NetLink->setText(Shown(split.NetLink));
     }
     const QByteArray to = split.To.left(kDraftFieldChars);
-    if (NeedsLongToQuestion(to, App.Cfg.AutoInternet) &&
+    if (NeedsLongToQuestion(to, App.Cfg.AutoInternet, Packet && Packet->Extended) &&
         CurrentPrompter().Ask(QString::fromLatin1(kLongToCaption), QString::fromLatin1(kLongToQuestion),
                               PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
         return false;

@@ -76,8 +76,8 @@ ToSplit SplitToAddress(QByteArrayView toText, QByteArrayView fidoStyle) {
     return split;
 }
 
-bool NeedsLongToQuestion(QByteArrayView to, bool autoInternet) {
-    return !autoInternet && to.trimmed().size() >= kLongToChars;
+bool NeedsLongToQuestion(QByteArrayView to, bool autoInternet, bool extended) {
+    return !extended && !autoInternet && to.trimmed().size() >= kLongToChars;
 }
 
 QString ToHeaderLine(QByteArrayView to) {

@@ -41,8 +41,9 @@ struct ToSplit {
 };
 ToSplit SplitToAddress(QByteArrayView toText, QByteArrayView fidoStyle);
 
-// Whether OK must ask kLongToQuestion: AutoInternet off and To of kLongToChars characters or more.
-bool NeedsLongToQuestion(QByteArrayView to, bool autoInternet);
+// Whether OK must ask kLongToQuestion: AutoInternet off and To of kLongToChars characters or more,
+// unless the packet is extended (its door takes the full To from the text).
+bool NeedsLongToQuestion(QByteArrayView to, bool autoInternet, bool extended = false);
 
 // The header lines: "  To: " + trimmed To (a long one as its first 22 characters + "..."),
 // "From: ", "Subj: " and "Conf: (" + number + ") " + trimmed name; draft texts through OemToUnicode.

@@ -313,14 +313,24 @@ StoreMessageResult StoreMessage(AppState &state, PacketState &packet, const Stor
 
     const bool split = cfg.SplitLongMessages;
     const QByteArray to = draft.To;
-    const bool internet =
-        (to.size() > kHeaderTextSize || to.contains('@')) && !request.EditingStored && cfg.AutoInternet;
+    // The door of an extended packet takes a To or Subject the header cuts from lines at the top of
+    // every part, so such a To needs no addressee line.
+    QByteArray kludges;
+    const bool longTo = packet.Extended && to.size() > kHeaderTextSize;
+    if (longTo)
+        kludges += Line("To: " + to);
+    if (packet.Extended && draft.Subject.size() > kHeaderTextSize)
+        kludges += Line("Subject: " + draft.Subject);
+    if (!kludges.isEmpty())
+        kludges += kLineEnd;
+    const bool internet = (to.size() > kHeaderTextSize || to.contains('@')) && !longTo &&
+                          !request.EditingStored && cfg.AutoInternet;
     const bool routing = draft.NetLinkOn && !request.EditingStored && !draft.NetLink.isEmpty();
     StoredLineReader reader(lines, n, cfg.DoTextConversions);
     QList<StoredPart> parts;
     while (!reader.AtEnd()) {
         const bool first = parts.isEmpty();
-        QByteArray text;
+        QByteArray text = kludges;
         int partLines = 0;
         if (internet) {
             text += Line(Bytes(cfg.InternetStyle) + ' ' + to) + kLineEnd;

@@ -62,7 +62,8 @@ inline constexpr char kOpenReplyFileError[] = "Unable to open reply file...";
 
 // Stores the lines with the draft's addressing in the reply file of the open packet, split into
 // parts when the settings ask for it, with the addressee, routing, carbon-copy, signature and
-// tagline lines, and the attachment copied into the work directory.
+// tagline lines, and the attachment copied into the work directory. In an extended packet every
+// part begins with "To: " and "Subject: " lines for a field longer than the header holds.
 StoreMessageResult StoreMessage(AppState &state, PacketState &packet, const StoreRequest &request,
                                 const StoreLines &lines);
 

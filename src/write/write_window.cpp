@@ -12,6 +12,7 @@
 #include "platform/prompt.h"
 #include "platform/run_and_wait.h"
 #include "read/message_access.h"
+#include "read/message_fields.h"
 #include "res/command_ids.h"
 #include "res/message_ids.h"
 #include "res/resources.h"
@@ -19,6 +20,7 @@
 #include "write/carbon_dialog.h"
 #include "write/editor_control.h"
 #include "write/header_rules.h"
+#include "write/reply_start.h"
 #include "write/store_message.h"
 #include "write/text_files.h"
 #include "write/user_text_dialogs.h"
@@ -918,9 +920,17 @@ TWriteWindow *EditStoredReply(FrameServices &frame, const QwkHeader &header, qin
         if (!dialog.Execute())
             return nullptr;
     }
+    const MessageSource source = MessageSource::Of(*packet, app.Run.WorkPath);
+    if (packet->Extended) {
+        // The lines that carried the full fields are the header's again, and are stored anew.
+        const MessageFields fields = ReadMessageFields(source, block, true, header);
+        draft.To = fields.To.left(kDraftFieldChars);
+        draft.From = fields.From.left(kDraftFieldChars);
+        draft.Subject = fields.Subject.left(kDraftFieldChars);
+    }
     QuotedMessage text;
-    text.Lines = ReadMessageLines(MessageSource::Of(*packet, app.Run.WorkPath), block, true,
-                                  app.Cfg.DoTextConversions);
+    // A classic packet's store adds no such lines, so any there are the user's own text.
+    text.Lines = ReadMessageLines(source, block, true, app.Cfg.DoTextConversions, !packet->Extended);
     text.AnsiLines = app.Cfg.DoTextConversions;
     text.Fields = QuoteFields::FromHeader(header);
     const bool loadQuote = WriteQuoteFor(app, draft, text, QuoteWay::NoPrefix);

@@ -207,26 +207,40 @@ void TestArchiver::attachmentsGoIntoPackCommands_data() {
     QTest::addColumn<QString>("xrefName");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("packList");
+    QTest::addColumn<QStringList>("extraFiles");
 
     const int unpack = int(ArchiverMode::Unpack);
     const int pack = int(ArchiverMode::Pack);
     QTest::newRow("internal packer") << 0 << pack << "AttXRef.Dat"
                                      << QStringList{"%R", "@%W/ZipList.Rvl", "0"}
                                      << QStringList{"%W/1234.ATT", "%W/77.att", "%W/AttXRef.Dat",
-                                                    "%W/BBS 1.MSG"};
+                                                    "%W/BBS 1.MSG"}
+                                     << QStringList{};
     QTest::newRow("internal packer, name in other case")
         << 0 << pack << "ATTXREF.DAT" << QStringList{"%R", "@%W/ZipList.Rvl", "0"}
-        << QStringList{"%W/1234.ATT", "%W/77.att", "%W/ATTXREF.DAT", "%W/BBS 1.MSG"};
+        << QStringList{"%W/1234.ATT", "%W/77.att", "%W/ATTXREF.DAT", "%W/BBS 1.MSG"} << QStringList{};
     QTest::newRow("external packer") << 3 << pack << "AttXRef.Dat"
                                      << QStringList{"%R", "%W/BBS 1.MSG", "%W/AttXRef.Dat", "%W/1234.ATT",
                                                     "%W/77.att"}
-                                     << QStringList{};
+                                     << QStringList{} << QStringList{};
     QTest::newRow("external unpacker")
-        << 3 << unpack << "AttXRef.Dat" << QStringList{"%Q", "%W"} << QStringList{};
+        << 3 << unpack << "AttXRef.Dat" << QStringList{"%Q", "%W"} << QStringList{} << QStringList{};
     QTest::newRow("no cross-reference")
-        << 3 << pack << "" << QStringList{"%R", "%W/BBS 1.MSG"} << QStringList{};
+        << 3 << pack << "" << QStringList{"%R", "%W/BBS 1.MSG"} << QStringList{} << QStringList{};
     QTest::newRow("no cross-reference, internal")
-        << 0 << pack << "" << QStringList{"%R", "@%W/ZipList.Rvl", "0"} << QStringList{"%W/BBS 1.MSG"};
+        << 0 << pack << "" << QStringList{"%R", "@%W/ZipList.Rvl", "0"} << QStringList{"%W/BBS 1.MSG"}
+        << QStringList{};
+    // A file made apart from the work directory goes in beside the reply file.
+    QTest::newRow("internal packer, extra file")
+        << 0 << pack << "AttXRef.Dat" << QStringList{"%R", "@%W/ZipList.Rvl", "0"}
+        << QStringList{"%W/1234.ATT", "%W/77.att", "%W/AttXRef.Dat", "%P/apart/HEADERS.DAT", "%W/BBS 1.MSG"}
+        << QStringList{"%P/apart/HEADERS.DAT"};
+    QTest::newRow("external packer, extra file")
+        << 3 << pack << "" << QStringList{"%R", "%W/BBS 1.MSG", "%P/apart/HEADERS.DAT"} << QStringList{}
+        << QStringList{"%P/apart/HEADERS.DAT"};
+    QTest::newRow("external unpacker, extra file ignored")
+        << 3 << unpack << "" << QStringList{"%Q", "%W"} << QStringList{}
+        << QStringList{"%P/apart/HEADERS.DAT"};
 }
 
 void TestArchiver::attachmentsGoIntoPackCommands() {
@@ -235,6 +249,7 @@ void TestArchiver::attachmentsGoIntoPackCommands() {
     QFETCH(QString, xrefName);
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, packList);
+    QFETCH(QStringList, extraFiles);
 
     AwkwardPaths paths;
     QVERIFY(paths.sandbox.isValid());
@@ -252,8 +267,10 @@ void TestArchiver::attachmentsGoIntoPackCommands() {
         QVERIFY(WriteAll(paths.work + "/77.att", "letter"));
     }
     const bool packing = ArchiverMode(mode) == ArchiverMode::Pack;
+    ArchiverSettings settings = paths.Settings(option);
+    settings.extraFiles = paths.Expand(extraFiles);
     const ArchiverCommand command =
-        BuildArchiverCommand(paths.Settings(option), packing ? paths.rep : paths.qwk,
+        BuildArchiverCommand(settings, packing ? paths.rep : paths.qwk,
                              packing ? paths.work + "/BBS 1.MSG" : paths.work, ArchiverMode(mode));
     QCOMPARE(command.error, QString());
     QCOMPARE(command.arguments, paths.Expand(arguments));
