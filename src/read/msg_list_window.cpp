@@ -12,6 +12,7 @@
 #include "read/find_list_model.h"
 #include "read/message_access.h"
 #include "read/message_list.h"
+#include "read/sort_menu.h"
 #include "read/msg_list_lines.h"
 #include "read/owner_draw_list.h"
 #include "read/tagged_index.h"
@@ -367,18 +368,7 @@ void TMsgListWindow::PrintSelected() {
 
 void TMsgListWindow::CheckMenu() {
     const int mode = List ? List->SortMode() : App().Cfg.SortOrder;
-    const struct {
-        int Id;
-        int Mode;
-    } items[] = {{cm_SortByNumber, kSortByNumber},
-                 {cm_SortByThread, kSortByThread},
-                 {cm_SortByTo, kSortByWhoTo},
-                 {cm_SortByFrom, kSortByWhoFrom}};
-    for (const auto &item : items)
-        if (QAction *action = Frame.Action(item.Id)) {
-            action->setCheckable(true);
-            action->setChecked(item.Mode == mode);
-        }
+    CheckSortActions(Frame, mode);
     Frame.EnableCommand(cm_FindNextInList, !LineList->Model()->SearchText().isEmpty());
 }
 

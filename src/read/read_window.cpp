@@ -18,6 +18,7 @@
 #include "read/color_read_wnd.h"
 #include "read/message_access.h"
 #include "read/message_list.h"
+#include "read/sort_menu.h"
 #include "read/msg_list_window.h"
 #include "read/owner_draw_list.h"
 #include "read/read_marks.h"
@@ -572,18 +573,7 @@ void TReadWindow::Resort(int mode) {
 
 void TReadWindow::CheckSortMenu() {
     const int mode = Messages ? Messages->SortMode() : App().Cfg.SortOrder;
-    const struct {
-        int Id;
-        int Mode;
-    } items[] = {{cm_SortByNumber, kSortByNumber},
-                 {cm_SortByThread, kSortByThread},
-                 {cm_SortByTo, kSortByWhoTo},
-                 {cm_SortByFrom, kSortByWhoFrom}};
-    for (const auto &item : items)
-        if (QAction *action = Frame.Action(item.Id)) {
-            action->setCheckable(true);
-            action->setChecked(item.Mode == mode);
-        }
+    CheckSortActions(Frame, mode);
 }
 
 void TReadWindow::Rot13() {
