@@ -19,8 +19,8 @@ struct ReplyFileResult {
 // Makes the reply file usable: an existing ".MSG" becomes the open ".TMP"; a file is created (or
 // re-created) only when it holds less than one block. An unfinished message at its end is cut off,
 // after the whole file is kept as BbsId + ".BAD" (or a free ".Bnn"), and a short last block padded
-// (Repaired says so, naming the copy). A file with content that cannot be opened is
-// reported and left as it is.
+// (Repaired says so, naming the copy). A file with content that cannot be opened is reported and
+// left as it is.
 ReplyFileResult OpenReplyFile(AppState &state, PacketState &packet);
 
 // A file as it was before an operation that may have to put it back: not there, its bytes, or
