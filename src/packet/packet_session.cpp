@@ -317,9 +317,11 @@ struct PacketSession::Impl {
                         PromptIcon::Question, PromptButtons::YesNo) == PromptAnswer::Yes;
             if (add) {
                 // The replies as they were, should the merged packet not be made.
-                const SavedFiles before =
-                    SaveFiles({id + QStringLiteral(".MSG"), QStringLiteral("Attach.Rvl"),
-                               QStringLiteral("AttXRef.Dat")});
+                SavedFiles before;
+                if (!SaveFiles({id + QStringLiteral(".MSG"), QStringLiteral("Attach.Rvl"),
+                                QStringLiteral("AttXRef.Dat")},
+                               before))
+                    return false;
                 if (!AddWaitingReplies(id, rep))
                     return false;
                 if (PackRepliesOf(id))
@@ -331,35 +333,33 @@ struct PacketSession::Impl {
         return PackRepliesOf(id);
     }
 
-    struct SavedFile {
-        QString Path;
-        bool Existed = false;
-        QByteArray Bytes;
-    };
     using SavedFiles = QList<SavedFile>;
-    SavedFiles SaveFiles(const QStringList &names) const {
-        SavedFiles saved;
+    // The files as they are now; false (the user told) when one is there but cannot be read.
+    bool SaveFiles(const QStringList &names, SavedFiles &saved) {
         for (const QString &name : names) {
-            SavedFile file;
-            file.Path = Work(name);
-            QFile in(file.Path);
-            file.Existed = in.open(QIODevice::ReadOnly);
-            if (file.Existed)
-                file.Bytes = in.readAll();
-            saved << file;
-        }
-        return saved;
-    }
-    static void RestoreFiles(const SavedFiles &saved) {
-        for (const SavedFile &file : saved) {
-            if (!file.Existed) {
-                QFile::remove(file.Path);
-                continue;
+            saved << SavedFile::Of(Work(name));
+            if (saved.last().Kind == SavedFile::State::Unreadable) {
+                Tell(kErrorCaption,
+                     QStringLiteral("The file %1 cannot be read.\r\n\r\nYour replies stay in the work "
+                                    "directory.")
+                         .arg(saved.last().Path),
+                     PromptIcon::Exclamation);
+                return false;
             }
-            QSaveFile out(file.Path);
-            if (out.open(QIODevice::WriteOnly) && out.write(file.Bytes) == file.Bytes.size())
-                out.commit();
         }
+        return true;
+    }
+    // Puts the files back; the user is told of one that could not be.
+    void RestoreFiles(const SavedFiles &saved) {
+        QStringList notBack;
+        for (const SavedFile &file : saved)
+            if (!file.Restore())
+                notBack << file.Path;
+        if (!notBack.isEmpty())
+            Tell(kErrorCaption,
+                 QStringLiteral("The file %1 could not be put back as it was.")
+                     .arg(notBack.join(QStringLiteral(", "))),
+                 PromptIcon::Exclamation);
     }
 
     bool PackReplies() { return PackRepliesKeepingWaiting(App.Run.BbsId, true); }

@@ -74,9 +74,37 @@ void PutWord(QByteArray &bytes, qsizetype at, quint16 value) {
     bytes[at + 1] = char(value >> 8);
 }
 
+// Where the bytes of a reply file go before it is cut: its id with ".BAD", or ".B01" on when taken.
+QString FreeCopyName(const QString &dir, const QString &bbsId) {
+    if (FindFileNoCase(dir, bbsId + QStringLiteral(".BAD")).isEmpty())
+        return bbsId + QStringLiteral(".BAD");
+    for (int n = 1; n < 100; ++n) {
+        const QString name = bbsId + QStringLiteral(".B%1").arg(n, 2, 10, QLatin1Char('0'));
+        if (FindFileNoCase(dir, name).isEmpty())
+            return name;
+    }
+    return {};
+}
+
+// Keeps the whole file under a free name beside it; the name, or empty when it could not be made.
+QString KeepCopy(QFile &file) {
+    const QFileInfo info(file.fileName());
+    const QString name = FreeCopyName(info.absolutePath(), info.completeBaseName());
+    if (name.isEmpty() || !file.seek(0))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        return {};
+    QSaveFile copy(info.absolutePath() + QLatin1Char('/') + name);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
+        return {};
+    return name;
+}
+
 // A store cut short leaves a header that is not one, or blocks after the last message: the file
-// goes back to the end of its last whole message, and a last block cut short is padded.
-bool CutTornTail(QFile &file, QString &report) {
+// goes back to the end of its last whole message, and a last block cut short is padded. A header
+// that is not one may stand before whole replies, so the bytes cut are first kept in a copy.
+bool CutTornTail(QFile &file, QString &report, QString &error) {
     const MessageScan scan = ScanMessages(file, kFirstMessageBlock);
     qint64 end = (kFirstMessageBlock - 1) * kBlockSize;
     if (!scan.Messages.isEmpty()) {
@@ -87,24 +115,70 @@ bool CutTornTail(QFile &file, QString &report) {
         end = (last.Block - 1 + (committed ? last.Blocks : 0)) * kBlockSize;
     }
     const qint64 size = file.size();
+    const QString fileName = QFileInfo(file.fileName()).fileName();
     if (size > end) {
-        if (!file.resize(end))
+        const QString copy = KeepCopy(file);
+        if (copy.isEmpty()) {
+            error = QStringLiteral("no copy of it could be kept; it was not changed.");
             return false;
+        }
+        if (!file.resize(end)) {
+            error = file.errorString();
+            return false;
+        }
         report = QStringLiteral("The reply file %1 ended in an unfinished message (%2); its last %3 bytes "
-                                "were removed.")
-                     .arg(QFileInfo(file.fileName()).fileName(), scan.Problem)
-                     .arg(size - end);
+                                "were removed. The file as it was is kept as %4.")
+                     .arg(fileName, scan.Problem)
+                     .arg(size - end)
+                     .arg(copy);
     } else if (size < end) {
         const QByteArray blanks(end - size, ' ');
-        if (!file.seek(size) || file.write(blanks) != blanks.size() || !file.flush())
+        if (!file.seek(size) || file.write(blanks) != blanks.size() || !file.flush()) {
+            error = file.errorString();
             return false;
+        }
         report = QStringLiteral("The last block of the reply file %1 was short; it was padded with blanks.")
-                     .arg(QFileInfo(file.fileName()).fileName());
+                     .arg(fileName);
     }
     return true;
 }
 
 } // namespace
+
+SavedFile SavedFile::Of(const QString &path) {
+    SavedFile saved;
+    saved.Path = path;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return saved;
+    saved.Kind = State::Unreadable;
+    // Not a plain file (a directory, a pipe that would block the open): never read, never removed.
+    if (!info.isFile())
+        return saved;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return saved;
+    saved.Bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || saved.Bytes.size() != file.size()) {
+        saved.Bytes.clear();
+        return saved;
+    }
+    saved.Kind = State::Saved;
+    return saved;
+}
+
+bool SavedFile::Restore() const {
+    switch (Kind) {
+    case State::Unreadable:
+        return true;
+    case State::Absent:
+        return !QFileInfo::exists(Path) || QFile::remove(Path);
+    case State::Saved:
+        break;
+    }
+    QSaveFile file(Path);
+    return file.open(QIODevice::WriteOnly) && file.write(Bytes) == Bytes.size() && file.commit();
+}
 
 void RemoveOtherCaseNames(const QString &dir, const QString &name) {
     const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -187,9 +261,9 @@ ReplyFileResult OpenReplyFile(AppState &state, PacketState &packet) {
             result.Error = QStringLiteral("The reply file %1 cannot be read.").arg(tmpPath);
             return result;
         }
-        if (!CutTornTail(*file, result.Repaired)) {
-            result.Error =
-                QStringLiteral("The reply file %1 cannot be repaired: %2").arg(tmpPath, file->errorString());
+        QString error;
+        if (!CutTornTail(*file, result.Repaired, error)) {
+            result.Error = QStringLiteral("The reply file %1 cannot be repaired: %2").arg(tmpPath, error);
             return result;
         }
     } else {

@@ -17,10 +17,25 @@ struct ReplyFileResult {
 };
 
 // Makes the reply file usable: an existing ".MSG" becomes the open ".TMP"; a file is created (or
-// re-created) only when it holds less than one block. An unfinished message at its end is cut off
-// and a short last block padded (Repaired says so). A file with content that cannot be opened is
-// reported and left as it is.
+// re-created) only when it holds less than one block. An unfinished message at its end is cut off,
+// after the whole file is kept as BbsId + ".BAD" (or a free ".Bnn"), and a short last block padded
+// (Repaired says so, naming the copy). A file with content that cannot be opened is reported and
+// left as it is.
 ReplyFileResult OpenReplyFile(AppState &state, PacketState &packet);
+
+// A file as it was before an operation that may have to put it back: not there, its bytes, or
+// there but unreadable (an operation must not start then, nor ever remove it).
+struct SavedFile {
+    enum class State { Absent, Saved, Unreadable };
+    QString Path;
+    State Kind = State::Absent;
+    QByteArray Bytes;
+
+    static SavedFile Of(const QString &path);
+    // Writes the bytes back, or removes a file that was not there; an unreadable one is left as it
+    // is. False when the file could not be put back.
+    bool Restore() const;
+};
 
 struct CompactResult {
     bool Ok = false; // BbsId.MSG is in place (or there was nothing to rewrite)

@@ -10,37 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <optional>
 #include <unistd.h>
 
 namespace {
 
 const QString kAttachList = QStringLiteral("Attach.Rvl");
 const QString kRepliesName = QStringLiteral("REPLIES");
-
-// A file as it was before the store began, to be put back on failure.
-struct SavedFile {
-    QString Path;
-    std::optional<QByteArray> Bytes; // nothing: the file was not there
-
-    static SavedFile Of(const QString &path) {
-        SavedFile saved{path, std::nullopt};
-        QFile file(path);
-        if (file.exists() && file.open(QIODevice::ReadOnly))
-            saved.Bytes = file.readAll();
-        return saved;
-    }
-
-    void Restore() const {
-        if (!Bytes) {
-            QFile::remove(Path);
-            return;
-        }
-        QSaveFile file(Path);
-        if (file.open(QIODevice::WriteOnly) && file.write(*Bytes) == Bytes->size())
-            file.commit();
-    }
-};
 
 void CountReplies(AppState &state, PacketState &packet, int added) {
     RunState &run = state.Run;
@@ -121,16 +96,30 @@ StoreResult WriteStoredMessage(AppState &state, PacketState &packet, QList<Store
     const QString listPath = PathNoCase(run.WorkPath, kAttachList);
     const SavedFile list = SavedFile::Of(listPath);
     const int countBefore = run.ReplyCount;
+    // A file that cannot be read could not be put back: nothing is stored.
+    for (const SavedFile *saved : {&index, &list}) {
+        if (saved->Kind == SavedFile::State::Unreadable) {
+            result.File = saved->Path;
+            result.Error =
+                QStringLiteral("The file %1 cannot be read; the message was not stored.").arg(saved->Path);
+            return result;
+        }
+    }
 
     auto fail = [&](const QString &file, const QString &error) {
-        index.Restore();
-        list.Restore();
+        QStringList notBack;
+        for (const SavedFile *saved : {&index, &list})
+            if (!saved->Restore())
+                notBack << saved->Path;
         replies.resize(start);
         replies.seek(start);
         run.ReplyCount = countBefore;
         result.HeaderBlocks.clear();
         result.File = file;
         result.Error = error;
+        if (!notBack.isEmpty())
+            result.Error += QStringLiteral(" The file %1 could not be put back as it was.")
+                                .arg(notBack.join(QStringLiteral(", ")));
         return result;
     };
     auto replyError = [&] {

@@ -51,6 +51,8 @@ bool RecordReplyAttachment(const QString &workDir, int repliesBefore, const QStr
 // Appends the parts as one store to the open reply file (OpenReplyFile first): for each, a blank
 // placeholder, the text, the header over the placeholder, the index record and the attachment
 // record; then RunState.ReplyCount and the REPLIES entry. A failure puts the index and
-// "Attach.Rvl" back and cuts the reply file to where the store began; nothing is counted.
+// "Attach.Rvl" back and cuts the reply file to where the store began; nothing is counted, and a
+// file that could not be put back is named in Error. An index or list there but unreadable stops
+// the store before anything is written.
 StoreResult WriteStoredMessage(AppState &state, PacketState &packet, QList<StoredPart> parts,
                                StoreFileLayer *layer = nullptr);

@@ -207,6 +207,7 @@ private Q_SLOTS:
     void otherBbsRepliesPackedBeforeUnpacking_data();
     void otherBbsRepliesPackedBeforeUnpacking();
     void otherBbsRepliesStopOpenWhenPackingFails();
+    void unreadableListStopsTakingUpWaitingPacket();
     void receivedPacketCannotPlantOtherBbsReplies();
     void keptPacketFlushPacksEveryBbsReplies_data();
     void keptPacketFlushPacksEveryBbsReplies();
@@ -1556,6 +1557,36 @@ void TestPacketSession::otherBbsRepliesStopOpenWhenPackingFails() {
     QCOMPARE(env.WorkFiles(), QStringList{"ALPHA.MSG"});
     QCOMPARE(ReadAll(env.WorkFile("ALPHA.MSG")), AlphaReplies());
     QVERIFY(!QFileInfo::exists(env.RepDir() + "/ALPHA.REP"));
+}
+
+// The files a failed merge with a waiting reply packet would put back: one there but unreadable
+// could not be, so the merge does not begin and the file stays.
+void TestPacketSession::unreadableListStopsTakingUpWaitingPacket() {
+    SessionEnv env;
+    QVERIFY(WriteAll(env.WorkFile("ALPHA.TMP"), AlphaReplies()));
+    // BETA's own replies keep the attachment list out of ALPHA's rewrite.
+    QVERIFY(WriteAll(env.WorkFile("BETA.MSG"), ReplyIdBlock("BETA") + ReplyBytes(0, "beta reply", 1)));
+    QVERIFY(MakeSocketFile(env.WorkFile("Attach.Rvl")));
+    QVERIFY(
+        MakeReplyPacket(env, "ALPHA", {{"ALPHA.MSG", ReplyIdBlock("ALPHA") + ReplyBytes(0, "earlier", 1)}}));
+    const QString rep = env.RepDir() + "/ALPHA.REP";
+    const QByteArray waiting = ReadAll(rep);
+    PacketFixture next = Basic();
+    next.SetBbs("Beta BBS", "BETA");
+    env.Ui.Packets << env.MakePacket(next, "BETA.QWK");
+    env.App.Data.ArchiverOption = 6;
+    env.App.Data.UnpackCommand = "Internal";
+    env.App.Data.PackCommand = "false %1 %2";
+
+    QVERIFY(!env.Session->OpenPacket());
+    QCOMPARE(int(env.Prompter.Boxes().size()), 1);
+    QVERIFY2(env.Prompter.Boxes()[0].text.startsWith("The file " + env.WorkFile("Attach.Rvl") +
+                                                     " cannot be read."),
+             qPrintable(env.Prompter.Boxes()[0].text));
+    const QFileInfo list(env.WorkFile("Attach.Rvl"));
+    QVERIFY(list.exists() && !list.isFile());
+    QCOMPARE(ReadAll(rep), waiting);
+    QCOMPARE(ReadAll(env.WorkFile("ALPHA.MSG")), AlphaReplies());
 }
 
 void TestPacketSession::receivedPacketCannotPlantOtherBbsReplies() {

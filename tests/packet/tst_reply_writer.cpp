@@ -109,6 +109,10 @@ private Q_SLOTS:
     void stopAfterEveryByte();
     void cutsTornTailWhenOpened_data();
     void cutsTornTailWhenOpened();
+    void keepsCopyOfWhatIsCut_data();
+    void keepsCopyOfWhatIsCut();
+    void unreadableFileStopsStoreAndStays_data();
+    void unreadableFileStopsStoreAndStays();
     void replyNamesKeepTheIdsCase();
 };
 
@@ -215,6 +219,77 @@ void TestReplyWriter::cutsTornTailWhenOpened() {
     const StoreResult stored = WriteStoredMessage(w.App, w.Packet, TwoParts().first(1));
     QVERIFY(stored.Ok);
     QCOMPARE(stored.HeaderBlocks.value(0), qint32((w.Before.size() + kept.size()) / 128 + 1));
+}
+
+// Whatever an open cuts from the reply file is first kept whole in a copy beside it; a damaged header
+// may stand before whole replies.
+void TestReplyWriter::keepsCopyOfWhatIsCut_data() {
+    QTest::addColumn<QByteArray>("replies"); // after the id block
+    QTest::addColumn<QByteArray>("kept");    // after the id block
+    QTest::addColumn<QString>("copy");       // empty: no copy is made
+    QTest::addColumn<bool>("nameTaken");     // "FIXTURE.BAD" is there already
+
+    const QByteArray first = ReplyBytes(0, "first reply", 1);
+    QByteArray second = ReplyBytes(7, "second reply", 2);
+    second.replace(QwkHeader::kBlocksOffset, QwkHeader::kBlocksSize, "xx    ");
+    const QByteArray third = ReplyBytes(0, "third reply", 3);
+    QTest::newRow("bad header before a whole reply")
+        << first + second + third << first << "FIXTURE.BAD" << false;
+    QTest::newRow("copy name taken") << first + second + third << first << "FIXTURE.B01" << true;
+    QTest::newRow("torn tail") << first + QByteArray(50, 'y') << first << "FIXTURE.BAD" << false;
+    QTest::newRow("short last block padded") << first.left(first.size() - 40) << first << QString() << false;
+}
+
+void TestReplyWriter::keepsCopyOfWhatIsCut() {
+    QFETCH(QByteArray, replies);
+    QFETCH(QByteArray, kept);
+    QFETCH(QString, copy);
+    QFETCH(bool, nameTaken);
+    QTemporaryDir dir;
+    ReplyWork w(dir.path(), false);
+    const QByteArray original = ReplyIdBlock("FIXTURE") + replies;
+    QVERIFY(WriteAll(w.File("FIXTURE.MSG"), original));
+    if (nameTaken)
+        QVERIFY(WriteAll(w.File("FIXTURE.BAD"), "older copy"));
+    QVERIFY(w.Open());
+
+    QCOMPARE(ReadAll(w.File("FIXTURE.TMP")), ReplyIdBlock("FIXTURE") + kept);
+    QCOMPARE(w.App.Run.ReplyCount, 1);
+    if (copy.isEmpty()) {
+        QCOMPARE(QDir(dir.path()).entryList({"FIXTURE.B*"}, QDir::Files), QStringList());
+        return;
+    }
+    QCOMPARE(ReadExisting(w.File(copy)), original);
+    QVERIFY2(w.Problem.contains(copy), qPrintable(w.Problem));
+    if (nameTaken)
+        QCOMPARE(ReadAll(w.File("FIXTURE.BAD")), QByteArray("older copy"));
+}
+
+// An index or attachment list that is there but cannot be read could not be put back after a
+// failure: the store does not begin, and the file stays.
+void TestReplyWriter::unreadableFileStopsStoreAndStays_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("reply index") << "65001.NDX";
+    QTest::newRow("attachment list") << "Attach.Rvl";
+}
+
+void TestReplyWriter::unreadableFileStopsStoreAndStays() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    ReplyWork w(dir.path());
+    QVERIFY(w.Open());
+    const QByteArray open = ReadAll(w.File("FIXTURE.TMP"));
+    QVERIFY(QFile::remove(w.File(name)));
+    QVERIFY(MakeSocketFile(w.File(name)));
+
+    const StoreResult stored = WriteStoredMessage(w.App, w.Packet, TwoParts());
+    QVERIFY(!stored.Ok);
+    QVERIFY2(stored.Error.contains(name), qPrintable(stored.Error));
+    QCOMPARE(stored.File, w.File(name));
+    QCOMPARE(w.App.Run.ReplyCount, 2);
+    QCOMPARE(ReadAll(w.File("FIXTURE.TMP")), open);
+    const QFileInfo after(w.File(name));
+    QVERIFY(after.exists() && !after.isFile());
 }
 
 // The reply file and the reply packet are named exactly as the id is written, replacing a file of

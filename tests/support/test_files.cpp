@@ -7,9 +7,12 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 QByteArray ReadAll(const QString &path) {
@@ -71,6 +74,21 @@ bool ZipFiles(const QString &archive, const QStringList &files) {
 bool UnzipTo(const QString &archive, const QString &dir) {
     QDir().mkpath(dir);
     return RunTool(QStringLiteral("rvlunzip"), {archive, dir});
+}
+
+bool MakeSocketFile(const QString &path) {
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un addr{};
+    if (size_t(native.size()) >= sizeof(addr.sun_path))
+        return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, native.constData(), size_t(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return bound;
 }
 
 bool MakeRawFile(const QByteArray &path) {

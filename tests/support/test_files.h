@@ -19,6 +19,9 @@ bool SetTime(const QString &path, const QDateTime &time);
 // "a -> target" for a link.
 QStringList FileTree(const QString &root);
 
+// Makes a socket at path: an entry that is there but that no one can open or read, whoever runs
+// the test (a directory could not be removed, a pipe would block the open).
+bool MakeSocketFile(const QString &path);
 // Makes a one-byte file by the bytes of its name, as an outside unpacker would.
 bool MakeRawFile(const QByteArray &path);
 // Every name in dir and below it, as the bytes on disk, sorted, without following links: "sub/" for
