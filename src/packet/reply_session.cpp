@@ -86,25 +86,28 @@ QString FreeCopyName(const QString &dir, const QString &bbsId) {
     return {};
 }
 
-// Keeps the whole file under a free name beside it; the name, or empty when it could not be made.
-QString KeepCopy(QFile &file) {
+// Keeps the whole file under a free name in dir (the program directory, which a packet's close does
+// not empty); the copy's path, or empty when it could not be made.
+QString KeepCopy(QFile &file, const QString &dir) {
     const QFileInfo info(file.fileName());
-    const QString name = FreeCopyName(info.absolutePath(), info.completeBaseName());
+    const QString copyDir = dir.isEmpty() ? info.absolutePath() : dir;
+    QDir().mkpath(copyDir);
+    const QString name = FreeCopyName(copyDir, info.completeBaseName());
     if (name.isEmpty() || !file.seek(0))
         return {};
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size())
         return {};
-    QSaveFile copy(info.absolutePath() + QLatin1Char('/') + name);
+    QSaveFile copy(copyDir + QLatin1Char('/') + name);
     if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
         return {};
-    return name;
+    return copy.fileName();
 }
 
 // A store cut short leaves a header that is not one, or blocks after the last message: the file
 // goes back to the end of its last whole message, and a last block cut short is padded. A header
 // that is not one may stand before whole replies, so the bytes cut are first kept in a copy.
-bool CutTornTail(QFile &file, QString &report, QString &error) {
+bool CutTornTail(QFile &file, const QString &copyDir, QString &report, QString &error) {
     const MessageScan scan = ScanMessages(file, kFirstMessageBlock);
     qint64 end = (kFirstMessageBlock - 1) * kBlockSize;
     if (!scan.Messages.isEmpty()) {
@@ -117,7 +120,7 @@ bool CutTornTail(QFile &file, QString &report, QString &error) {
     const qint64 size = file.size();
     const QString fileName = QFileInfo(file.fileName()).fileName();
     if (size > end) {
-        const QString copy = KeepCopy(file);
+        const QString copy = KeepCopy(file, copyDir);
         if (copy.isEmpty()) {
             error = QStringLiteral("no copy of it could be kept; it was not changed.");
             return false;
@@ -262,7 +265,7 @@ ReplyFileResult OpenReplyFile(AppState &state, PacketState &packet) {
             return result;
         }
         QString error;
-        if (!CutTornTail(*file, result.Repaired, error)) {
+        if (!CutTornTail(*file, state.ProgramDir, result.Repaired, error)) {
             result.Error = QStringLiteral("The reply file %1 cannot be repaired: %2").arg(tmpPath, error);
             return result;
         }

@@ -60,6 +60,7 @@ private:
 struct ReplyWork {
     explicit ReplyWork(const QString &dir, bool seed = true) {
         App.Run.WorkPath = dir;
+        App.ProgramDir = dir + QStringLiteral("/home");
         App.Run.BbsId = kId;
         Before =
             ReplyIdBlock("FIXTURE") + ReplyBytes(0, "first reply", 1) + ReplyBytes(12, "second\nreply", 2);
@@ -249,20 +250,23 @@ void TestReplyWriter::keepsCopyOfWhatIsCut() {
     ReplyWork w(dir.path(), false);
     const QByteArray original = ReplyIdBlock("FIXTURE") + replies;
     QVERIFY(WriteAll(w.File("FIXTURE.MSG"), original));
+    // The copy goes to the program directory, which a packet's close does not empty.
+    const QString home = w.App.ProgramDir;
     if (nameTaken)
-        QVERIFY(WriteAll(w.File("FIXTURE.BAD"), "older copy"));
+        QVERIFY(WriteAll(home + "/FIXTURE.BAD", "older copy"));
     QVERIFY(w.Open());
 
     QCOMPARE(ReadAll(w.File("FIXTURE.TMP")), ReplyIdBlock("FIXTURE") + kept);
     QCOMPARE(w.App.Run.ReplyCount, 1);
     if (copy.isEmpty()) {
-        QCOMPARE(QDir(dir.path()).entryList({"FIXTURE.B*"}, QDir::Files), QStringList());
+        QCOMPARE(QDir(home).entryList({"FIXTURE.B*"}, QDir::Files), QStringList());
         return;
     }
-    QCOMPARE(ReadExisting(w.File(copy)), original);
+    QCOMPARE(ReadExisting(home + "/" + copy), original);
+    QCOMPARE(QDir(dir.path()).entryList({"FIXTURE.B*"}, QDir::Files), QStringList());
     QVERIFY2(w.Problem.contains(copy), qPrintable(w.Problem));
     if (nameTaken)
-        QCOMPARE(ReadAll(w.File("FIXTURE.BAD")), QByteArray("older copy"));
+        QCOMPARE(ReadAll(home + "/FIXTURE.BAD"), QByteArray("older copy"));
 }
 
 // An index or attachment list that is there but cannot be read could not be put back after a
