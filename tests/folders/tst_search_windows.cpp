@@ -148,7 +148,7 @@ void TestSearchWindows::OpenPacket() {
         .AddMessage(Msg(1, "Betty", "Wilma", "Shopping"))
         .AddMessage(Msg(1, "All", "Wilma", "Fred and Barney bowl"))
         .AddMessage(Msg(2, "Fred and Barney", "Betty", "Club"));
-    QList<ZipEntrySpec> entries;
+    QList<ZipFileEntry> entries;
     for (const PacketFile &file : f.Files())
         entries.append({file.Name.toLatin1(), file.Data});
     QFile packet(Home->filePath("BEDROCK.QWK"));

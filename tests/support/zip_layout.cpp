@@ -166,10 +166,10 @@ QByteArray RawDeflate(const QByteArray &data) {
 
 } // namespace
 
-QByteArray MakeZip(const QList<ZipEntrySpec> &entries) {
+QByteArray MakeZip(const QList<ZipFileEntry> &entries) {
     QByteArray out;
     QByteArray central;
-    for (const ZipEntrySpec &entry : entries) {
+    for (const ZipFileEntry &entry : entries) {
         const QByteArray packed = entry.deflate ? RawDeflate(entry.data) : entry.data;
         const quint16 method = entry.deflate ? kMethodDeflated : kMethodStored;
         const quint32 crc = Crc32(entry.data);

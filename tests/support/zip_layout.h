@@ -28,7 +28,7 @@ ZipLayout ReadZipLayoutFile(const QString &path);
 // One entry of a zip that MakeZip writes: the name's bytes go in unchanged, with the general-purpose flags
 // as given (0 says the name is code page 437; kZipUtf8Flag marks it as UTF-8).
 constexpr int kZipUtf8Flag = 0x800;
-struct ZipEntrySpec {
+struct ZipFileEntry {
     QByteArray name;
     QByteArray data;
     bool deflate = false; // deflated at the best level, else stored
@@ -37,4 +37,4 @@ struct ZipEntrySpec {
 };
 
 // A classic zip of the given entries (at most 65,535), in order, duplicates and odd names included.
-QByteArray MakeZip(const QList<ZipEntrySpec> &entries);
+QByteArray MakeZip(const QList<ZipFileEntry> &entries);

@@ -591,10 +591,10 @@ void TestArchiverPrograms::unpackStopsAtALimit() {
     QFETCH(QByteArray, lastLine);
 
     constexpr int kMegabyte = 1 << 20;
-    QList<ZipEntrySpec> entries;
+    QList<ZipFileEntry> entries;
     QMap<QString, QByteArray> expected;
     for (int i = 0; i < files; ++i) {
-        ZipEntrySpec entry;
+        ZipFileEntry entry;
         entry.name = "F" + QByteArray::number(i) + ".DAT";
         if (fill == "noise") {
             entry.data = Noise(size, quint32(i + 1));
@@ -701,9 +701,9 @@ void TestArchiverPrograms::unpackOnASmallDisk() {
     const SmallDisk disk(mountOptions);
     if (!disk.Mounted())
         QSKIP(qPrintable("a small disk cannot be mounted here: " + disk.Error()));
-    QList<ZipEntrySpec> entries;
+    QList<ZipFileEntry> entries;
     for (int i = 0; i < files; ++i)
-        entries << ZipEntrySpec{"F" + QByteArray::number(i) + ".DAT", Noise(bytes, quint32(i + 1))};
+        entries << ZipFileEntry{"F" + QByteArray::number(i) + ".DAT", Noise(bytes, quint32(i + 1))};
     QTemporaryDir sandbox;
     QVERIFY(sandbox.isValid());
     const QString packet = sandbox.filePath("PACKET.QWK");
@@ -824,13 +824,13 @@ void TestArchiverPrograms::unpackRefusesTwoFilesOfOneName() {
     QFETCH(QByteArrayList, names);
     QFETCH(QByteArray, lastLine);
 
-    QList<ZipEntrySpec> entries;
+    QList<ZipFileEntry> entries;
     QStringList written = {"OLD.TXT"};
     for (QByteArray name : names) {
         const int flags = name.startsWith('=') ? kZipUtf8Flag : 0;
         if (flags != 0)
             name.remove(0, 1);
-        entries << ZipEntrySpec{name, "content of " + name, false, flags};
+        entries << ZipFileEntry{name, "content of " + name, false, flags};
         if (!name.contains(".."))
             written << QString::fromUtf8(name.mid(name.lastIndexOf('/') + 1));
     }
