@@ -10,6 +10,7 @@
 #include "platform/code_page.h"
 #include "platform/file_lookup.h"
 #include "write/tagline_format.h"
+#include "write/user_text_macros.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,17 +205,8 @@ QByteArray ExpandSignature(QByteArrayView signature, const QDateTime &now) {
     const QByteArray day = QByteArray::number(date.month()).rightJustified(2, '0') + '/' +
                            QByteArray::number(date.day()).rightJustified(2, '0') + '/' +
                            QByteArray::number(TwoDigitYear(date.year())).rightJustified(2, '0');
-    const int hour = time.hour();
-    const QByteArray minutes = ':' + QByteArray::number(time.minute()).rightJustified(2, '0');
-    QByteArray clock;
-    if (hour > 12)
-        clock = QByteArray::number(hour - 12) + minutes + "PM";
-    else if (hour == 12)
-        clock = "12" + minutes + "PM";
-    else if (hour == 0)
-        clock = "12" + minutes + "AM"; // midnight is twelve on a twelve-hour clock
-    else
-        clock = QByteArray::number(hour).rightJustified(2, '0') + minutes + "AM";
+    // The user texts' 12-hour form, so a signature and a user text never tell the time apart.
+    const QByteArray clock = TwelveHourClock(time.toString(QStringLiteral("hh:mm"))).toLatin1();
     QByteArray out;
     for (qsizetype i = 0; i < signature.size(); ++i) {
         const QByteArrayView rest = signature.sliced(i);
