@@ -3,6 +3,7 @@
 // the same bytes, in the same run.
 //   bench_address_book [ENTRIES] [RUNS]
 #include "app/settings.h"
+#include "bench_timing.h"
 #include "platform/prompt.h"
 #include "res/resource_ui.h"
 #include "write/pick_list_dialog.h"
@@ -32,13 +33,6 @@ QByteArray AddressBook(int entries) {
         bytes += "Member Number " + QByteArray::number(i) + "   [1:" + QByteArray::number(100 + i % 900) +
                  "/" + QByteArray::number(i) + "]\r\n";
     return bytes;
-}
-
-double Seconds(const std::function<void()> &job) {
-    QElapsedTimer timer;
-    timer.start();
-    job();
-    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 // Every box would be a failure here; it is answered and counted.

@@ -2,6 +2,7 @@
 // same text, both the same size and font, shown offscreen in the same run.
 //   bench_colour_text [LINES] [RUNS]
 #include "app/settings.h"
+#include "bench_timing.h"
 #include "platform/code_page.h"
 #include "platform/log_font_qfont.h"
 #include "read/color_read_wnd.h"
@@ -52,13 +53,6 @@ QList<QByteArray> Message(int count) {
         lines.append(line.trimmed());
     }
     return lines;
-}
-
-double Seconds(const std::function<void()> &job) {
-    QElapsedTimer timer;
-    timer.start();
-    job();
-    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Message lists and read marks of one large conference, each timed against the plain reading of
 // its header blocks at their offsets in the same run.
 //   bench_message_list [MESSAGES] [RUNS]
+#include "bench_timing.h"
 #include "packet/conf_table.h"
 #include "packet/ndx_record.h"
 #include "packet/packet_writer.h"
@@ -8,6 +9,7 @@
 #include "read/message_list.h"
 #include "read/read_marks.h"
 #include "read/skip_lists.h"
+#include "thread_packet.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,55 +25,7 @@ namespace {
 
 constexpr int kDefaultMessages = 50000;
 constexpr int kDefaultRuns = 7;
-constexpr quint16 kConference = 1;
-
-const char *const kNames[] = {"ALL",       "JOHN SMITH", "MARY JONES",  "SYSOP",    "BOB BAKER",
-                              "ANN LEE",   "CARL DIX",   "DORA MILLER", "ED GRANT", "FAY HOLT",
-                              "GUS IRWIN", "HAL JAMES",  "IDA KEMP",    "JOE LANG", "KIM MOORE"};
-const char *const kTopics[] = {"Modem settings", "New door",    "Upload ratio", "Echo rules",  "Baud rates",
-                               "Chat tonight",   "Node down",   "File request", "Net mail",    "Menu colours",
-                               "Quote style",    "Zone change", "Point setup",  "Local calls", "Night owl"};
-
-template <typename T, size_t N> const T &Pick(QRandomGenerator &rng, const T (&items)[N]) {
-    return items[rng.bounded(int(N))];
-}
-
-// One conference of messages in threads: replies carry "Re: ", dates and times repeat.
-bool WritePacket(const QString &dir, int messages) {
-    QRandomGenerator rng(1993);
-    PacketContent content;
-    content.Control.BbsName = "Bench BBS";
-    content.Control.BbsId = "BENCH";
-    content.Control.UserName = "JOHN SMITH";
-    ConfEntry conf;
-    conf.Number = kConference;
-    conf.Name = "General";
-    content.Control.Conferences.append(conf);
-    content.DoorText = "Bench packet";
-    for (int i = 0; i < messages; ++i) {
-        PacketMessage m;
-        m.Conference = kConference;
-        m.Number = 100000 + i;
-        m.To = Pick(rng, kNames);
-        m.From = Pick(rng, kNames);
-        m.Subject = QByteArray(rng.bounded(3) == 0 ? "" : "Re: ") + Pick(rng, kTopics) + " " +
-                    QByteArray::number(rng.bounded(400));
-        m.Date =
-            QString::asprintf("%02d-%02d-%02d", 1 + rng.bounded(12), 1 + rng.bounded(28), rng.bounded(100))
-                .toLatin1();
-        m.Time = QString::asprintf("%02d:%02d", rng.bounded(24), rng.bounded(60)).toLatin1();
-        m.Text = "A line of text\nand another one\n";
-        content.Messages.append(m);
-    }
-    return PacketWriter(content).Write(dir).ok();
-}
-
-double Seconds(const std::function<void()> &job) {
-    QElapsedTimer timer;
-    timer.start();
-    job();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
+constexpr quint16 kConference = kThreadConference;
 
 // The fastest job against the fastest floor, the two run by turns so that a change in the
 // machine's load falls on both.
@@ -101,7 +55,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     QTemporaryDir dir;
-    if (!dir.isValid() || !WritePacket(dir.path(), messages)) {
+    if (!dir.isValid() || !WriteThreadPacket(dir.path(), messages)) {
         std::fprintf(stderr, "bench_message_list: cannot write the packet\n");
         return 1;
     }

@@ -1,6 +1,7 @@
 // A long message printed into a PDF through the print job (default page setup, headers on), timed
 // against QTextDocument::print of the same text in the same font into a PDF, in the same run.
 //   bench_print [LINES] [RUNS]
+#include "bench_timing.h"
 #include "output/print_job.h"
 #include "platform/prompt.h"
 #include "res/resource_ui.h"
@@ -39,13 +40,6 @@ QStringList Message(int count) {
         lines << line.trimmed();
     }
     return lines;
-}
-
-double Seconds(const std::function<void()> &job) {
-    QElapsedTimer timer;
-    timer.start();
-    job();
-    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 // Presses Print in "PrintGo" once it is up.

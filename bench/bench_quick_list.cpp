@@ -4,6 +4,7 @@
 #include "app/frame_services.h"
 #include "app/mdi_child.h"
 #include "app/settings.h"
+#include "bench_timing.h"
 #include "packet/conf_table.h"
 #include "packet/ndx_record.h"
 #include "packet/packet_writer.h"
@@ -12,6 +13,8 @@
 #include "read/msg_list_window.h"
 #include "read/owner_draw_list.h"
 #include "read/read_marks.h"
+#include "support/fake_frame_services.h"
+#include "thread_packet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,88 +35,7 @@ namespace {
 
 constexpr int kDefaultMessages = 50000;
 constexpr int kDefaultRuns = 7;
-constexpr quint16 kConference = 1;
-
-const char *const kNames[] = {"ALL",       "JOHN SMITH", "MARY JONES",  "SYSOP",    "BOB BAKER",
-                              "ANN LEE",   "CARL DIX",   "DORA MILLER", "ED GRANT", "FAY HOLT",
-                              "GUS IRWIN", "HAL JAMES",  "IDA KEMP",    "JOE LANG", "KIM MOORE"};
-const char *const kTopics[] = {"Modem settings", "New door",    "Upload ratio", "Echo rules",  "Baud rates",
-                               "Chat tonight",   "Node down",   "File request", "Net mail",    "Menu colours",
-                               "Quote style",    "Zone change", "Point setup",  "Local calls", "Night owl"};
-
-template <typename T, size_t N> const T &Pick(QRandomGenerator &rng, const T (&items)[N]) {
-    return items[rng.bounded(int(N))];
-}
-
-// The packet of the message-list benchmark: one conference of messages in threads.
-bool WritePacket(const QString &dir, int messages) {
-    QRandomGenerator rng(1993);
-    PacketContent content;
-    content.Control.BbsName = "Bench BBS";
-    content.Control.BbsId = "BENCH";
-    content.Control.UserName = "JOHN SMITH";
-    ConfEntry conf;
-    conf.Number = kConference;
-    conf.Name = "General";
-    content.Control.Conferences.append(conf);
-    content.DoorText = "Bench packet";
-    for (int i = 0; i < messages; ++i) {
-        PacketMessage m;
-        m.Conference = kConference;
-        m.Number = 100000 + i;
-        m.To = Pick(rng, kNames);
-        m.From = Pick(rng, kNames);
-        m.Subject = QByteArray(rng.bounded(3) == 0 ? "" : "Re: ") + Pick(rng, kTopics) + " " +
-                    QByteArray::number(rng.bounded(400));
-        m.Date =
-            QString::asprintf("%02d-%02d-%02d", 1 + rng.bounded(12), 1 + rng.bounded(28), rng.bounded(100))
-                .toLatin1();
-        m.Time = QString::asprintf("%02d:%02d", rng.bounded(24), rng.bounded(60)).toLatin1();
-        m.Text = "A line of text\nand another one\n";
-        content.Messages.append(m);
-    }
-    return PacketWriter(content).Write(dir).ok();
-}
-
-// Just enough of a frame for one list window: a real MDI area, and no one to answer.
-class BenchFrame : public FrameServices {
-public:
-    BenchFrame(AppState &state, PacketState &packet) : App(state), Packet(packet) {
-        Mdi = new QMdiArea(&Window);
-        Window.setCentralWidget(Mdi);
-        Window.resize(1024, 768);
-        Window.show();
-    }
-    AppState &State() override { return App; }
-    PacketState *OpenPacket() override { return &Packet; }
-    ReadMarks &Marks() override { return MarkStore; }
-    void RunCommand(int) override {}
-    void EnableCommand(int, bool) override {}
-    bool IsCommandEnabled(int) const override { return true; }
-    QAction *Action(int) const override { return nullptr; }
-    void SetCommandContext(CommandContext) override {}
-    void PostToFrame(int, qintptr, qintptr) override {}
-    qintptr SendToFrame(int, qintptr, qintptr) override { return 0; }
-    QMdiSubWindow *AddChild(TMdiChild *child) override { return Mdi->addSubWindow(child); }
-    QList<TMdiChild *> Children() const override { return {}; }
-    TMdiChild *ActiveChild() const override { return nullptr; }
-    void ActivateChild(TMdiChild *) override {}
-    QMdiArea *MdiArea() const override { return Mdi; }
-    QWidget *FrameWidget() override { return &Window; }
-
-    AppState &App;
-    PacketState &Packet;
-    ReadMarks MarkStore;
-    QMainWindow Window;
-    QMdiArea *Mdi = nullptr;
-};
-
-double Seconds(const std::function<void()> &job) {
-    QElapsedTimer timer;
-    timer.start();
-    job();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
+constexpr quint16 kConference = kThreadConference;
 
 } // namespace
 
@@ -127,7 +49,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     QTemporaryDir dir;
-    if (!dir.isValid() || !WritePacket(dir.path(), messages)) {
+    if (!dir.isValid() || !WriteThreadPacket(dir.path(), messages)) {
         std::fprintf(stderr, "bench_quick_list: cannot write the packet\n");
         return 1;
     }
@@ -150,7 +72,8 @@ int main(int argc, char **argv) {
     table.CurEntry = ConfEntry{};
     table.CurEntry.Number = kPersonalConference;
     table.Store(1);
-    BenchFrame frame(state, packet);
+    FakeFrameServices frame(state, &packet);
+    frame.Window->show();
     const MessageSource source = MessageSource::Of(packet, dir.path());
 
     auto build = [&] { return BuildMessageList(source, table, 0, kSortByNumber, frame.Marks()); };

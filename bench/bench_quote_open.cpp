@@ -3,6 +3,7 @@
 // first paint. Timed against a plain text editor given the message's text, same size and font.
 //   bench_quote_open [LINES] [RUNS]
 #include "app/settings.h"
+#include "bench_timing.h"
 #include "packet/conf_table.h"
 #include "platform/code_page.h"
 #include "platform/log_font_qfont.h"
@@ -55,13 +56,6 @@ QList<QByteArray> Message(int count) {
     }
     lines.append(" * Origin: The Bench BBS (Springfield) (1:234/567)");
     return lines;
-}
-
-double Seconds(const std::function<void()> &job) {
-    QElapsedTimer timer;
-    timer.start();
-    job();
-    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 } // namespace
