@@ -1,5 +1,6 @@
 #include "app/mdi_child.h"
 
+#include "app/settings.h"
 #include "platform/private_message.h"
 
 #include <QMdiSubWindow>
@@ -21,4 +22,28 @@ bool TMdiChild::event(QEvent *e) {
 void TMdiChild::SetUp(QMdiSubWindow *sub) {
     if (sub)
         sub->show();
+}
+
+void PlaceSubWindow(QMdiSubWindow *sub, const Config &cfg, const Rect16 &rect, const QSize &fallback) {
+    if (cfg.AllMaximized || (cfg.UseWindowPos && rect.c == 0 && rect.d == 0)) {
+        sub->showMaximized();
+        return;
+    }
+    if (cfg.UseWindowPos && rect.c > 0 && rect.d > 0)
+        sub->setGeometry(rect.a, rect.b, rect.c, rect.d);
+    else
+        sub->resize(fallback);
+    sub->show();
+}
+
+Rect16 RememberedRect(const QMdiSubWindow *sub) {
+    if (sub->isMaximized())
+        return {};
+    const QRect g = sub->geometry();
+    return {qint16(g.x()), qint16(g.y()), qint16(g.width()), qint16(g.height())};
+}
+
+void RememberSubWindowRect(const QMdiSubWindow *sub, const Config &cfg, Rect16 &rect) {
+    if (sub && cfg.UseWindowPos && cfg.RememberWindowPositions)
+        rect = RememberedRect(sub);
 }

@@ -1,8 +1,11 @@
 #pragma once
+#include "app/cfg_data.h"
+
 #include <QWidget>
 
 class PrivateMessage;
 class QMdiSubWindow;
+struct Config;
 
 // Base of every MDI child window: commands the frame does not handle and private messages
 // arrive here by number.
@@ -29,3 +32,11 @@ public:
 protected:
     bool event(QEvent *e) override;
 };
+
+// Places and shows a new child by its stored rectangle: maximized with AllMaximized, or with
+// UseWindowPos and an empty rectangle; at the rectangle with UseWindowPos; else at fallback's size.
+void PlaceSubWindow(QMdiSubWindow *sub, const Config &cfg, const Rect16 &rect, const QSize &fallback);
+// A child's rectangle as it is remembered: all zeros when maximized.
+Rect16 RememberedRect(const QMdiSubWindow *sub);
+// Stores the child's rectangle into rect when UseWindowPos and RememberWindowPositions are both on.
+void RememberSubWindowRect(const QMdiSubWindow *sub, const Config &cfg, Rect16 &rect);

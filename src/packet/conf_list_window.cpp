@@ -153,17 +153,7 @@ void TConfListWindow::RefreshList() {
 }
 
 void TConfListWindow::SetUp(QMdiSubWindow *sub) {
-    const Config &cfg = App().Cfg;
-    const Rect16 &rect = App().Data.ConfListRect;
-    if (cfg.AllMaximized || (cfg.UseWindowPos && rect.c == 0 && rect.d == 0)) {
-        sub->showMaximized();
-    } else {
-        if (cfg.UseWindowPos && rect.c > 0 && rect.d > 0)
-            sub->setGeometry(rect.a, rect.b, rect.c, rect.d);
-        else
-            sub->resize(FittingWidth(sub), kDefaultHeight);
-        sub->show();
-    }
+    PlaceSubWindow(sub, App().Cfg, App().Data.ConfListRect, QSize(FittingWidth(sub), kDefaultHeight));
     if (!Rows.isEmpty())
         Lines->SelectRow(0);
     Lines->setFocus();
@@ -401,14 +391,7 @@ qintptr TConfListWindow::HandleMessage(PrivateMessage &message) {
 
 bool TConfListWindow::CanClose() {
     AppState &app = App();
-    if (app.Cfg.UseWindowPos && app.Cfg.RememberWindowPositions) {
-        if (const QMdiSubWindow *sub = SubWindow()) {
-            const QRect g = sub->geometry();
-            app.Data.ConfListRect = sub->isMaximized() ? Rect16{}
-                                                       : Rect16{qint16(g.x()), qint16(g.y()),
-                                                                qint16(g.width()), qint16(g.height())};
-        }
-    }
+    RememberSubWindowRect(SubWindow(), app.Cfg, app.Data.ConfListRect);
     // Without a packet there is nothing to close first.
     if (app.Run.CloseConfList || !app.Run.PacketOpen)
         return true;

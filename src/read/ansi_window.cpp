@@ -397,10 +397,7 @@ void TAnsiWindow::SaveRect() {
     if (RectSaved || !sub || !sub->isVisible())
         return;
     RectSaved = true;
-    const QRect g = sub->geometry();
-    App().Data.AnsiRect = sub->isMaximized()
-                              ? Rect16{}
-                              : Rect16{qint16(g.x()), qint16(g.y()), qint16(g.width()), qint16(g.height())};
+    App().Data.AnsiRect = RememberedRect(sub);
 }
 
 bool TAnsiWindow::CanClose() {

@@ -12,9 +12,9 @@
 #include "read/find_list_model.h"
 #include "read/message_access.h"
 #include "read/message_list.h"
-#include "read/sort_menu.h"
 #include "read/msg_list_lines.h"
 #include "read/owner_draw_list.h"
+#include "read/sort_menu.h"
 #include "read/tagged_index.h"
 #include "res/command_ids.h"
 #include "res/message_ids.h"
@@ -232,17 +232,7 @@ void TMsgListWindow::OpenLine(int row) {
 void TMsgListWindow::SetUp(QMdiSubWindow *sub) {
     if (!sub)
         return;
-    const Config &cfg = App().Cfg;
-    const Rect16 &rect = App().Data.MsgListRect;
-    if (cfg.AllMaximized || (cfg.UseWindowPos && rect.c == 0 && rect.d == 0)) {
-        sub->showMaximized();
-    } else {
-        if (cfg.UseWindowPos && rect.c > 0 && rect.d > 0)
-            sub->setGeometry(rect.a, rect.b, rect.c, rect.d);
-        else
-            sub->resize(kDefaultWidth, kDefaultHeight);
-        sub->show();
-    }
+    PlaceSubWindow(sub, App().Cfg, App().Data.MsgListRect, QSize(kDefaultWidth, kDefaultHeight));
     const int row = LineList->SelectedRow();
     if (row >= 0)
         LineList->scrollTo(LineList->Model()->index(row));
@@ -541,14 +531,7 @@ bool TMsgListWindow::CanClose() {
         return true;
     Unlinked = true;
     AppState &app = App();
-    if (app.Cfg.UseWindowPos && app.Cfg.RememberWindowPositions) {
-        if (const QMdiSubWindow *sub = SubWindow()) {
-            const QRect g = sub->geometry();
-            app.Data.MsgListRect = sub->isMaximized() ? Rect16{}
-                                                      : Rect16{qint16(g.x()), qint16(g.y()),
-                                                               qint16(g.width()), qint16(g.height())};
-        }
-    }
+    RememberSubWindowRect(SubWindow(), app.Cfg, app.Data.MsgListRect);
     if (Reader)
         SendPrivateMessage(Reader, pm_ShowBlock, kUnlink);
     Reader = nullptr;

@@ -18,12 +18,12 @@
 #include "read/color_read_wnd.h"
 #include "read/message_access.h"
 #include "read/message_list.h"
-#include "read/sort_menu.h"
 #include "read/msg_list_window.h"
 #include "read/owner_draw_list.h"
 #include "read/read_marks.h"
 #include "read/reader_core.h"
 #include "read/reading_order.h"
+#include "read/sort_menu.h"
 #include "res/command_ids.h"
 #include "res/message_ids.h"
 #include "res/resources.h"
@@ -256,14 +256,8 @@ void TReadWindow::SetUp(QMdiSubWindow *sub) {
         return;
     const Config &cfg = App().Cfg;
     const Rect16 &rect = App().Data.ReaderRect;
-    if (cfg.AllMaximized || (cfg.UseWindowPos && rect.c == 0 && rect.d == 0)) {
-        sub->showMaximized();
-    } else {
-        if (cfg.UseWindowPos && rect.c > 0 && rect.d > 0)
-            sub->setGeometry(rect.a, rect.b, rect.c, rect.d);
-        else
-            sub->resize(kDefaultWidth, kDefaultHeight);
-        sub->show();
+    PlaceSubWindow(sub, cfg, rect, QSize(kDefaultWidth, kDefaultHeight));
+    if (!sub->isMaximized()) {
         // The area places a new window beside the others; one that would reach past the area's
         // right or bottom edge comes back inside it.
         if (QMdiArea *area = sub->mdiArea(); area && !(cfg.UseWindowPos && rect.c > 0 && rect.d > 0)) {
@@ -901,14 +895,7 @@ bool TReadWindow::CanClose() {
     AppState &app = App();
     PlayEventSound(app, snd_CloseReadWindow, Packet.OpeningReader);
     CloseLinkedList();
-    if (app.Cfg.UseWindowPos && app.Cfg.RememberWindowPositions) {
-        if (const auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-            const QRect g = sub->geometry();
-            app.Data.ReaderRect = sub->isMaximized() ? Rect16{}
-                                                     : Rect16{qint16(g.x()), qint16(g.y()), qint16(g.width()),
-                                                              qint16(g.height())};
-        }
-    }
+    RememberSubWindowRect(qobject_cast<QMdiSubWindow *>(parentWidget()), app.Cfg, app.Data.ReaderRect);
     return true;
 }
 

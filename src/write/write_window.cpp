@@ -264,20 +264,10 @@ void TWriteWindow::SetUp(QMdiSubWindow *sub) {
     AppState &app = App();
     if (sub) {
         const Config &cfg = app.Cfg;
-        const Rect16 &rect = app.Data.EditorRect;
-        const bool stored = rect.c > 0 && rect.d > 0;
-        if (cfg.AllMaximized || (cfg.UseWindowPos && !stored)) {
-            sub->showMaximized();
-        } else {
-            if (cfg.UseWindowPos)
-                sub->setGeometry(rect.a, rect.b, rect.c, rect.d);
-            else
-                sub->resize(EditorRightMarginInRange(cfg.EditorRightMargin) * CharPixels + cfg.EditorOffset +
-                                sub->frameGeometry().width() - sub->contentsRect().width() +
-                                Text->verticalScrollBar()->sizeHint().width(),
-                            kDefaultHeight);
-            sub->show();
-        }
+        const int width = EditorRightMarginInRange(cfg.EditorRightMargin) * CharPixels + cfg.EditorOffset +
+                          sub->frameGeometry().width() - sub->contentsRect().width() +
+                          Text->verticalScrollBar()->sizeHint().width();
+        PlaceSubWindow(sub, cfg, app.Data.EditorRect, QSize(width, kDefaultHeight));
     }
     LayOut();
     if (LoadQuoteFile) {
@@ -780,14 +770,7 @@ bool TWriteWindow::CanClose() {
                               QStringLiteral("Are you sure you want to cancel this reply?"),
                               PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
         return false;
-    if (app.Cfg.UseWindowPos && app.Cfg.RememberWindowPositions) {
-        if (const auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-            const QRect g = sub->geometry();
-            app.Data.EditorRect = sub->isMaximized() ? Rect16{}
-                                                     : Rect16{qint16(g.x()), qint16(g.y()), qint16(g.width()),
-                                                              qint16(g.height())};
-        }
-    }
+    RememberSubWindowRect(qobject_cast<QMdiSubWindow *>(parentWidget()), app.Cfg, app.Data.EditorRect);
     CloseAgreed = true;
     return true;
 }
