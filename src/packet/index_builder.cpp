@@ -120,12 +120,7 @@ IndexBuildResult BuildIndexes(const QString &messagesPath, const QByteArray &use
         }
         const qint64 blocksLeft = fileBlocks - block + 1;
         const std::optional<qint64> count = PlainBlocksCount(header);
-        // After damage nothing is trusted until a block looks like a header in every field.
-        const bool resuming = block == resumeFrom;
-        const bool usable = count && *count <= blocksLeft &&
-                            (resuming ? IsPlausibleHeader(header, blocksLeft)
-                                      : HasHeaderDateShape(header) && HasHeaderTimeShape(header));
-        if (!usable) {
+        if (!IsWalkableHeader(header, blocksLeft, block == resumeFrom)) {
             if (result.Problem.isEmpty())
                 result.Problem = DamageAt(header, block, blocksLeft);
             ++result.SkippedBlocks;

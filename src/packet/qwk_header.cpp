@@ -267,3 +267,11 @@ bool IsPlausibleHeader(const char *block, qint64 blocksLeft) {
         return false;
     return *PlainBlocksCount(block) <= blocksLeft;
 }
+
+bool IsWalkableHeader(const char *block, qint64 blocksLeft, bool afterDamage) {
+    const std::optional<qint64> count = PlainBlocksCount(block);
+    if (!count || *count > blocksLeft)
+        return false;
+    return afterDamage ? IsPlausibleHeader(block, blocksLeft)
+                       : HasHeaderDateShape(block) && HasHeaderTimeShape(block);
+}

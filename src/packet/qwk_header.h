@@ -134,3 +134,6 @@ bool HasIndexedHeaderShape(const char *block);
 // an index record needs, a status byte a door writes, a number field of blanks and digits, and a
 // block count that ends within the blocksLeft blocks from this one on (the header counted).
 bool IsPlausibleHeader(const char *block, qint64 blocksLeft);
+// Whether a walk of MESSAGES.DAT takes the block as a header: its Blocks field fits the file and its
+// date and time have their shapes; right after damage nothing less than a plausible header will do.
+bool IsWalkableHeader(const char *block, qint64 blocksLeft, bool afterDamage);
