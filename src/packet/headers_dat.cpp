@@ -1,5 +1,7 @@
 #include "packet/headers_dat.h"
 
+#include "packet/text_lines.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cstring>
@@ -33,14 +35,6 @@ int HexValue(char c) {
 
 bool EqualNoCase(QByteArrayView a, QByteArrayView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-QByteArrayView TrimBlanks(QByteArrayView text) {
-    while (!text.isEmpty() && IsBlank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && IsBlank(text.back()))
-        text.chop(1);
-    return text;
 }
 
 struct KeyValue {

@@ -26,22 +26,8 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-bool IsPadding(char c) {
-    return c == ' ' || c == '\0';
-}
-
-QByteArrayView Trimmed(QByteArrayView field) {
-    qsizetype begin = 0;
-    qsizetype end = field.size();
-    while (begin < end && IsPadding(field[begin]))
-        ++begin;
-    while (end > begin && IsPadding(field[end - 1]))
-        --end;
-    return field.sliced(begin, end - begin);
-}
-
 QByteArray UpperTrimmed(QByteArrayView text) {
-    QByteArray out = Trimmed(text).toByteArray();
+    QByteArray out = TrimField(text);
     for (char &c : out)
         c = AsciiUpper(c);
     return out;
@@ -233,23 +219,23 @@ SkipTest MakeSkipTest(const SkipLists &lists, const SkipOptions &options) {
     if (options.Replies || (lists.IsEmpty() && !options.HideOwn))
         return {};
     using H = QwkHeader;
-    return
-        [to = lists.ToMatcher, from = lists.FromMatcher, subj = lists.SubjMatcher, hideOwn = options.HideOwn,
-         user = UpperTrimmed(options.UserName)](QByteArrayView header, const ListedNames *names) {
-            const char *h = header.data();
-            const QByteArrayView author =
-                names ? names->From : Trimmed(QByteArrayView(h + H::kFromOffset, H::kFromSize));
-            const QByteArrayView addressee =
-                names ? names->To : Trimmed(QByteArrayView(h + H::kToOffset, H::kToSize));
-            const QByteArrayView subject =
-                names ? names->Subject : Trimmed(QByteArrayView(h + H::kSubjectOffset, H::kSubjectSize));
-            if (to->Matches(addressee) || from->Matches(author) || subj->Matches(subject))
-                return true;
-            if (!hideOwn || author.size() != user.size())
-                return false;
-            for (qsizetype i = 0; i < author.size(); ++i)
-                if (AsciiUpper(author[i]) != user[i])
-                    return false;
+    return [to = lists.ToMatcher, from = lists.FromMatcher, subj = lists.SubjMatcher,
+            hideOwn = options.HideOwn,
+            user = UpperTrimmed(options.UserName)](QByteArrayView header, const ListedNames *names) {
+        const char *h = header.data();
+        const QByteArrayView author =
+            names ? names->From : TrimFieldView(QByteArrayView(h + H::kFromOffset, H::kFromSize));
+        const QByteArrayView addressee =
+            names ? names->To : TrimFieldView(QByteArrayView(h + H::kToOffset, H::kToSize));
+        const QByteArrayView subject =
+            names ? names->Subject : TrimFieldView(QByteArrayView(h + H::kSubjectOffset, H::kSubjectSize));
+        if (to->Matches(addressee) || from->Matches(author) || subj->Matches(subject))
             return true;
-        };
+        if (!hideOwn || author.size() != user.size())
+            return false;
+        for (qsizetype i = 0; i < author.size(); ++i)
+            if (AsciiUpper(author[i]) != user[i])
+                return false;
+        return true;
+    };
 }
