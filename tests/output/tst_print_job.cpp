@@ -20,6 +20,7 @@
 #include "support/scripted_prompter.h"
 #include "support/session_env.h"
 #include "support/test_files.h"
+#include "support/window_env.h"
 #include "write/editor_control.h"
 
 #include <QAbstractButton>
@@ -158,7 +159,7 @@ PacketFixture OneMessage(const QByteArray &text, const QByteArray &subject = "Pr
 
 // A packet opened by a real session, a frame, printers that do not exist, and PDF files handed to
 // the job in place of the save dialog.
-class PrintEnv {
+class PrintEnv : public WindowEnv {
 public:
     PrintEnv() {
         Env.App.Cfg.UseWindowPos = false;
@@ -216,20 +217,12 @@ public:
         return driver.Seen;
     }
 
-    SessionEnv Env;
-    std::unique_ptr<FakeFrameServices> Frame;
     PrinterCatalog Catalog;
     QString NextPdf;
     QStringList StartDirs;
 
 private:
-    bool Start() {
-        if (!Env.Session->OpenPacket())
-            return false;
-        Frame = std::make_unique<FakeFrameServices>(Env.App, &Env.Session->State());
-        Frame->Window->show();
-        return true;
-    }
+    bool Start() { return OpenWithFrame(); }
 };
 
 // Lines per page the job works out for the setup in the INI file.

@@ -28,6 +28,7 @@
 #include "support/scripted_prompter.h"
 #include "support/session_env.h"
 #include "support/test_files.h"
+#include "support/window_env.h"
 
 #include <QAction>
 #include <QDir>
@@ -96,7 +97,7 @@ PacketFixture TwoConferences(int extraGeneral = 0) {
 }
 
 // A packet opened by a real session, a fake frame, readers and their lists on it.
-class ListEnv {
+class ListEnv : public WindowEnv {
 public:
     ListEnv() {
         Cfg().UseWindowPos = false;
@@ -110,14 +111,7 @@ public:
     }
 
     Config &Cfg() { return Env.App.Cfg; }
-    bool Open(PacketFixture &fixture) {
-        Env.Ui.Packets << Env.MakePacket(fixture, QStringLiteral("LIST.QWK"));
-        if (!Env.Session->OpenPacket())
-            return false;
-        Frame = std::make_unique<FakeFrameServices>(Env.App, &Env.Session->State());
-        Frame->Window->show();
-        return true;
-    }
+    bool Open(PacketFixture &fixture) { return OpenPacket(fixture, QStringLiteral("LIST.QWK")); }
     PacketState &Packet() { return Env.Session->State(); }
     int IndexOf(quint16 number) { return Packet().Table.IndexOf(number); }
 
@@ -150,9 +144,6 @@ public:
         const ConfEntry *tagged = Packet().Table.Find(Packet().TaggedIndex);
         return tagged ? tagged->Count : -1;
     }
-
-    SessionEnv Env;
-    std::unique_ptr<FakeFrameServices> Frame;
 };
 
 // Counts the private messages a window is given, by number.

@@ -28,6 +28,7 @@
 #include "support/scripted_prompter.h"
 #include "support/session_env.h"
 #include "support/test_files.h"
+#include "support/window_env.h"
 #include "write/editor_control.h"
 
 #include <QAction>
@@ -64,7 +65,7 @@ public:
 };
 
 // A packet opened by a real session, and a frame for the readers made on it.
-class ReaderEnv {
+class ReaderEnv : public WindowEnv {
 public:
     ReaderEnv() {
         Env.App.Cfg.HideInternetHeader = true;
@@ -78,14 +79,7 @@ public:
         Env.App.Cfg.ListMsgsOnOpen = false;
     }
 
-    bool Open(PacketFixture &fixture) {
-        Env.Ui.Packets << Env.MakePacket(fixture, QStringLiteral("READER.QWK"));
-        if (!Env.Session->OpenPacket())
-            return false;
-        Frame = std::make_unique<FakeFrameServices>(Env.App, &Env.Session->State());
-        Frame->Window->show();
-        return true;
-    }
+    bool Open(PacketFixture &fixture) { return OpenPacket(fixture, QStringLiteral("READER.QWK")); }
     PacketState &Packet() { return Env.Session->State(); }
     int IndexOf(quint16 number) { return Packet().Table.IndexOf(number); }
 
@@ -117,9 +111,6 @@ public:
         return RebuildOpenReplyIndex(Env.App, Packet()) > 0;
     }
     TReadWindow *RepliesReader() { return Reader(Packet().RepliesIndex); }
-
-    SessionEnv Env;
-    std::unique_ptr<FakeFrameServices> Frame;
 };
 
 QString Text(TReadWindow *reader, int id) {

@@ -18,6 +18,7 @@
 #include "support/scripted_prompter.h"
 #include "support/session_env.h"
 #include "support/test_files.h"
+#include "support/window_env.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,7 +57,7 @@ PacketFixture Conferences() {
     return f;
 }
 
-class ReaderEnv {
+class ReaderEnv : public WindowEnv {
 public:
     ReaderEnv() {
         Env.App.Cfg.UseWindowPos = false;
@@ -66,12 +67,7 @@ public:
     }
     bool Open() {
         PacketFixture fixture = Conferences();
-        Env.Ui.Packets << Env.MakePacket(fixture, QStringLiteral("ORDER.QWK"));
-        if (!Env.Session->OpenPacket())
-            return false;
-        Frame = std::make_unique<FakeFrameServices>(Env.App, &Env.Session->State());
-        Frame->Window->show();
-        return true;
+        return OpenPacket(fixture, QStringLiteral("ORDER.QWK"));
     }
     TReadWindow *Reader(quint16 conference, qint32 position = 0) {
         auto *reader = new TReadWindow(*Frame, Env.Session->State(),
@@ -81,9 +77,6 @@ public:
     }
     int IndexOf(quint16 conference) { return Env.Session->State().Table.IndexOf(conference); }
     QList<FakeFrameServices::Message> Taken() { return std::exchange(Frame->Messages, {}); }
-
-    SessionEnv Env;
-    std::unique_ptr<FakeFrameServices> Frame;
 };
 
 QString Number(TReadWindow *reader) {

@@ -11,6 +11,7 @@
 #include "support/scripted_prompter.h"
 #include "support/session_env.h"
 #include "support/test_files.h"
+#include "support/window_env.h"
 #include "write/editor_control.h"
 #include "write/header_dialog.h"
 #include "write/header_rules.h"
@@ -30,7 +31,7 @@ const QByteArray E = "\xE3";
 const QByteArray kLongTo = "Someone With A Very Long Name Indeed";
 const QByteArray kLongSubject = "Re: Lunch at the place by the old harbour";
 
-struct EditEnv {
+struct EditEnv : public WindowEnv {
     explicit EditEnv(bool extended) {
         Config &cfg = Env.App.Cfg;
         cfg.UserName = "TEST USER";
@@ -57,10 +58,8 @@ struct EditEnv {
         Env.Ui.Packets << Env.MakePacket(f, "TESTBBS.QWK");
     }
     bool Open() {
-        if (!Env.Session->OpenPacket())
+        if (!OpenWithFrame())
             return false;
-        Frame = std::make_unique<FakeFrameServices>(Env.App, &Env.Session->State());
-        Frame->Window->show();
         Env.Ui.CloseChildWindows = [this](bool) {
             bool all = true;
             for (QMdiSubWindow *sub : Frame->MdiArea()->subWindowList())
@@ -100,9 +99,6 @@ struct EditEnv {
             text.chop(1);
         return text;
     }
-
-    SessionEnv Env;
-    std::unique_ptr<FakeFrameServices> Frame;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "support/scripted_prompter.h"
 #include "support/session_env.h"
 #include "support/test_files.h"
+#include "support/window_env.h"
 #include "write/editor_control.h"
 #include "write/get_string_dialog.h"
 #include "write/tagline_catalogue.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr quint16 kGeneral = 2;
 
 // The reader's tagline thief on a real packet: a message with a tagline line and a catalogue of one file.
-class ThiefEnv {
+class ThiefEnv : public WindowEnv {
 public:
     ThiefEnv() {
         Env.App.Cfg.UseWindowPos = false;
@@ -64,8 +65,6 @@ public:
                     [](QDialog *d) { QTest::mouseClick(FindControl<QPushButton>(d, 1), Qt::LeftButton); });
     }
 
-    SessionEnv Env;
-    std::unique_ptr<FakeFrameServices> Frame;
     TReadWindow *Reader = nullptr;
 };
 

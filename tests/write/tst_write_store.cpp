@@ -13,6 +13,7 @@
 #include "support/scripted_prompter.h"
 #include "support/session_env.h"
 #include "support/test_files.h"
+#include "support/window_env.h"
 #include "write/carbon_dialog.h"
 #include "write/editor_control.h"
 #include "write/header_dialog.h"
@@ -51,7 +52,7 @@ PacketFixture Packet() {
 
 // A packet opened by a real session, a fake frame for the editors, and packet closes that close
 // the frame's windows.
-struct StoreEnv {
+struct StoreEnv : public WindowEnv {
     StoreEnv() {
         Config &cfg = Env.App.Cfg;
         cfg.UserName = "TEST USER";
@@ -67,10 +68,8 @@ struct StoreEnv {
     bool Open() {
         PacketFixture f = Packet();
         Env.Ui.Packets << Env.MakePacket(f, "TESTBBS.QWK");
-        if (!Env.Session->OpenPacket())
+        if (!OpenWithFrame())
             return false;
-        Frame = std::make_unique<FakeFrameServices>(Env.App, &Env.Session->State());
-        Frame->Window->show();
         Env.Ui.CloseChildWindows = [this](bool) {
             bool all = true;
             for (QMdiSubWindow *sub : Frame->MdiArea()->subWindowList())
@@ -100,9 +99,6 @@ struct StoreEnv {
         return false;
     }
     QByteArray ReplyFile() { return ReadAll(Env.WorkFile("TestBBS.TMP")); }
-
-    SessionEnv Env;
-    std::unique_ptr<FakeFrameServices> Frame;
 };
 
 // Acts on the next modal dialog once its own event loop shows it.

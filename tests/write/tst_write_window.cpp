@@ -24,6 +24,7 @@
 #include "support/scripted_prompter.h"
 #include "support/session_env.h"
 #include "support/test_files.h"
+#include "support/window_env.h"
 #include "write/address_dialog.h"
 #include "write/editor_control.h"
 #include "write/header_dialog.h"
@@ -92,7 +93,7 @@ PacketFixture Packet() {
 }
 
 // A packet opened by a real session, and a fake frame for the windows made on it.
-class WriterEnv {
+class WriterEnv : public WindowEnv {
 public:
     WriterEnv() {
         Config &cfg = Env.App.Cfg;
@@ -110,14 +111,7 @@ public:
         cfg.UseExternalEditor = false;
         Env.App.Data.QuoteHeader = QStringLiteral("%f wrote:");
     }
-    bool Open(PacketFixture fixture = Packet()) {
-        Env.Ui.Packets << Env.MakePacket(fixture, QStringLiteral("WRITER.QWK"));
-        if (!Env.Session->OpenPacket())
-            return false;
-        Frame = std::make_unique<FakeFrameServices>(Env.App, &Env.Session->State());
-        Frame->Window->show();
-        return true;
-    }
+    bool Open(PacketFixture fixture = Packet()) { return OpenPacket(fixture, QStringLiteral("WRITER.QWK")); }
     PacketState &State() { return Env.Session->State(); }
     int IndexOf(quint16 number) { return State().Table.IndexOf(number); }
     TReadWindow *Reader(int confIndex) {
@@ -160,9 +154,6 @@ public:
         ++Env.App.Run.ReplyCount;
         return RebuildOpenReplyIndex(Env.App, State()) > 0;
     }
-
-    SessionEnv Env;
-    std::unique_ptr<FakeFrameServices> Frame;
 };
 
 QString Panel(TWriteWindow *editor, int index) {
