@@ -22,6 +22,7 @@
 #include "res/resource_ui.h"
 #include "res/resources.h"
 #include "write/pick_list_dialog.h"
+#include "write/speller_dialogs.h"
 #include "write/user_text_dialogs.h"
 
 #include <QAction>
@@ -364,6 +365,9 @@ void TMainFrame::RunCommand(int id) {
         return;
     case cm_UserTexts:
         TUserTextDialog(App, this).Exec();
+        return;
+    case cm_PrivateDictionaries:
+        TEditDictionaryDialog(App, this).Exec();
         return;
     case cm_SearchMessages:
         CmSearchMessages();

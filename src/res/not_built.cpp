@@ -13,9 +13,8 @@ const QList<int> kNotBuiltYet = {
     222,                                // attachment window: copy
     507,                                // export
     511,                                // attachments
-    521,                                // spelling
     534,                                // export and edit
-    613, 616,                           // dictionaries, settings
+    616,                                // settings
     654, 660,                           // reader actions
     701, 702, 703,                      // folders
     1105, 1106,                         // folder backup and restore

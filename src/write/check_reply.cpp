@@ -129,8 +129,8 @@ CheckStatus CheckReply(Speller &speller, SpellText &text, const CheckReplyOption
             }
             if (replacement == word)
                 continue;
-            text.ReplaceText(p, start, span.Length, replacement);
-            shift += replacement.size() - span.Length;
+            if (text.ReplaceText(p, start, span.Length, replacement))
+                shift += replacement.size() - span.Length;
         }
     }
     if (status == CheckStatus::Running && options.ConfirmationMessages)

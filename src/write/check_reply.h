@@ -15,8 +15,8 @@ public:
     virtual QString Paragraph(int index) const = 0;
     // Selects length characters of the paragraph from start.
     virtual void SelectText(int paragraph, qsizetype start, qsizetype length) = 0;
-    // Replaces that run by the text, as one step that can be undone.
-    virtual void ReplaceText(int paragraph, qsizetype start, qsizetype length, const QString &text) = 0;
+    // Replaces that run by the text, as one step that can be undone; false when the text refused it.
+    virtual bool ReplaceText(int paragraph, qsizetype start, qsizetype length, const QString &text) = 0;
     // Whether the selection's line is in the lower half of the view.
     virtual bool SelectionInLowerHalf() const = 0;
 };

@@ -21,6 +21,7 @@
 #include "write/editor_control.h"
 #include "write/header_rules.h"
 #include "write/reply_start.h"
+#include "write/speller_dialogs.h"
 #include "write/store_message.h"
 #include "write/text_files.h"
 #include "write/user_text_dialogs.h"
@@ -498,6 +499,10 @@ bool TWriteWindow::HandleCommand(int id) {
     case cm_InsertUserText:
         InsertUserText();
         return true;
+    case cm_SpellCheck:
+        CheckEditorSpelling(app, *Text, Message, false, Frame.FrameWidget());
+        Text->setFocus();
+        return true;
     case cm_ContextHelp:
         CurrentHelp().ShowContext(kHelpContext);
         return true;
@@ -708,6 +713,13 @@ bool TWriteWindow::StoreText(bool withSignature, const QStringList &copies) {
     if (!packet) {
         Tell(QStringLiteral("Error"), QString::fromLatin1(kOpenReplyFileError), PromptIcon::Stop);
         return false;
+    }
+    if (app.Cfg.SpellCheckRep) {
+        const CheckStatus checked = CheckEditorSpelling(app, *Text, Message, true, Frame.FrameWidget());
+        Text->setFocus();
+        // A cancelled check stores nothing and keeps the window, as a failed store does.
+        if (checked == CheckStatus::Cancelled)
+            return false;
     }
     PlayEventSound(app, snd_SaveReply);
     StoreRequest request;

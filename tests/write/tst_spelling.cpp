@@ -20,9 +20,10 @@ public:
     void SelectText(int paragraph, qsizetype start, qsizetype length) override {
         Selected.append(Paragraphs.at(paragraph).mid(start, length));
     }
-    void ReplaceText(int paragraph, qsizetype start, qsizetype length, const QString &text) override {
+    bool ReplaceText(int paragraph, qsizetype start, qsizetype length, const QString &text) override {
         Paragraphs[paragraph].replace(start, length, text);
         ++Steps;
+        return true;
     }
     bool SelectionInLowerHalf() const override { return LowerHalf; }
 

@@ -1,0 +1,4 @@
+# The speller's dialogs and the check of the reply editor's text.
+list(APPEND RAVLEN_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/speller_dialogs.cpp
+)
