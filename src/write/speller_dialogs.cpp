@@ -237,6 +237,8 @@ TSpellerPopup::TSpellerPopup(Speller &speller, const QString &word, bool atTop, 
     if (QPushButton *stop = ButtonOf(dialog, 113))
         stop->setEnabled(beforeStore);
     UpdateButtons();
+    // The dialog opens on the replacement: a focus on the word would copy it over the suggestion.
+    replacement->setFocus();
 
     dialog->adjustSize();
     const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
