@@ -71,36 +71,52 @@ QString Capitalised(const QString &word) {
 
 } // namespace
 
-bool IsFullCapsWord(const QString &word) {
-    int letters = 0;
+namespace {
+
+// What the options ask of a word, found in one pass.
+struct WordTraits {
+    int Letters = 0;
+    bool LowerLetter = false;
+    bool Digit = false;
+};
+
+WordTraits TraitsOf(const QString &word) {
+    WordTraits traits;
     for (const QChar c : word) {
-        if (!c.isLetter())
-            continue;
-        if (!c.isUpper())
-            return false;
-        ++letters;
+        if (c.isLetter()) {
+            ++traits.Letters;
+            traits.LowerLetter = traits.LowerLetter || !c.isUpper();
+        } else if (c.isDigit()) {
+            traits.Digit = true;
+        }
     }
-    return letters >= 2;
+    return traits;
+}
+
+bool FullCaps(const WordTraits &t) {
+    return t.Letters >= 2 && !t.LowerLetter;
+}
+
+bool PartialNumber(const WordTraits &t) {
+    return t.Letters > 0 && t.Digit;
+}
+
+bool PureNumber(const WordTraits &t) {
+    return t.Letters == 0 && t.Digit;
+}
+
+} // namespace
+
+bool IsFullCapsWord(const QString &word) {
+    return FullCaps(TraitsOf(word));
 }
 
 bool IsPartialNumber(const QString &word) {
-    bool letter = false;
-    bool digit = false;
-    for (const QChar c : word) {
-        letter = letter || c.isLetter();
-        digit = digit || c.isDigit();
-    }
-    return letter && digit;
+    return PartialNumber(TraitsOf(word));
 }
 
 bool IsPureNumber(const QString &word) {
-    bool digit = false;
-    for (const QChar c : word) {
-        if (c.isLetter())
-            return false;
-        digit = digit || c.isDigit();
-    }
-    return digit;
+    return PureNumber(TraitsOf(word));
 }
 
 struct SpellEngine::Standard {
@@ -113,10 +129,12 @@ struct SpellEngine::Standard {
     // The word in the dictionary's own encoding; nothing when it has a character the set lacks.
     std::optional<std::string> Encode(const QString &word) const {
         Encoder.resetState();
-        const QByteArray bytes = Encoder.encode(word);
+        std::string bytes(size_t(Encoder.requiredSpace(word.size())), '\0');
+        char *end = Encoder.appendToBuffer(bytes.data(), word);
         if (Encoder.hasError())
             return std::nullopt;
-        return bytes.toStdString();
+        bytes.resize(size_t(end - bytes.data()));
+        return bytes;
     }
     QString Decode(const std::string &bytes) const {
         Decoder.resetState();
@@ -252,6 +270,12 @@ QString SpellEngine::CustomPath(int index) const {
     return Customs[index]->Path;
 }
 
+Hunspell *SpellEngine::StandardHandle(int index) const {
+    if (index < 0 || index >= DictionaryCount(DictionaryKind::Standard))
+        return nullptr;
+    return Standards[index]->Handle.get();
+}
+
 bool SpellEngine::HasLoadedStandard() const {
     for (const auto &standard : Standards)
         if (standard->Handle)
@@ -289,14 +313,16 @@ WordCheckResult SpellEngine::CheckWord(const QString &word) const {
         return {};
     if (const auto it = Replacements.constFind(word); it != Replacements.constEnd())
         return {WordCheck::AutoReplace, it.value()};
-    if ((OptionBits & SpellOption::IgnoreFullCaps) && IsFullCapsWord(word))
+    const WordTraits traits = TraitsOf(word);
+    if ((OptionBits & SpellOption::IgnoreFullCaps) && FullCaps(traits))
         return {};
-    if ((OptionBits & SpellOption::IgnorePartialNumbers) && IsPartialNumber(word))
+    if ((OptionBits & SpellOption::IgnorePartialNumbers) && PartialNumber(traits))
         return {};
-    if ((OptionBits & SpellOption::IgnorePureNumbers) && IsPureNumber(word))
+    if ((OptionBits & SpellOption::IgnorePureNumbers) && PureNumber(traits))
         return {};
     QString form = word;
-    form.replace(kTypographicApostrophe, QLatin1Char('\''));
+    if (form.contains(kTypographicApostrophe))
+        form.replace(kTypographicApostrophe, QLatin1Char('\''));
     if (Passes(form))
         return {};
     if (!(OptionBits & SpellOption::ExactCase)) {

@@ -80,6 +80,8 @@ public:
     bool HasLoadedStandard() const;
     // The .dic file a standard value names, empty when none is found.
     QString StandardDicPath(const QString &value) const;
+    // The Hunspell handle of a standard dictionary that loaded, else nullptr; for measurements.
+    Hunspell *StandardHandle(int index) const;
 
     int Options() const { return OptionBits; }
     void SetOptions(int options) { OptionBits = options; }
