@@ -125,17 +125,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("dic");
         QTest::addColumn<bool>("withAff");
-        QTest::newRow("no aff") << "standard" << QByteArray("1\nword\n") << false;
-        QTest::newRow("empty dic") << "standard" << QByteArray() << true;
-        QTest::newRow("no count") << "standard" << QByteArray("word\nother\n") << true;
-        QTest::newRow("missing dic") << "standard" << QByteArray("<none>") << true;
-        QTest::newRow("custom with NULs") << "custom" << QByteArray("VTC\0\x01\x02word", 11) << false;
-        QTest::newRow("custom too large") << "custom" << QByteArray("<large>") << false;
+        QTest::addColumn<QByteArray>("aff");
+        QTest::newRow("no aff") << "standard" << QByteArray("1\nword\n") << false << QByteArray();
+        QTest::newRow("empty dic") << "standard" << QByteArray() << true << QByteArray("SET UTF-8\n");
+        QTest::newRow("no count") << "standard" << QByteArray("word\nother\n") << true << QByteArray("SET UTF-8\n");
+        QTest::newRow("missing dic") << "standard" << QByteArray("<none>") << true << QByteArray("SET UTF-8\n");
+        QTest::newRow("set Qt cannot convert")
+            << "standard" << QByteArray("1\nword\n") << true << QByteArray("SET X-NO-SUCH-SET\n");
+        QTest::newRow("custom with NULs") << "custom" << QByteArray("VTC\0\x01\x02word", 11) << false << QByteArray();
+        QTest::newRow("custom too large") << "custom" << QByteArray("<large>") << false << QByteArray();
     }
     void refusesBrokenDictionaries() {
         QFETCH(QString, kind);
         QFETCH(QByteArray, dic);
         QFETCH(bool, withAff);
+        QFETCH(QByteArray, aff);
         QTemporaryDir dir;
         const QString path = dir.filePath("broken.dic");
         if (dic == "<large>") {
@@ -146,7 +150,7 @@ private Q_SLOTS:
             QVERIFY(WriteAll(path, dic));
         }
         if (withAff)
-            QVERIFY(WriteAll(dir.filePath("broken.aff"), "SET UTF-8\n"));
+            QVERIFY(WriteAll(dir.filePath("broken.aff"), aff));
         const DictionaryKind which = kind == "custom" ? DictionaryKind::Custom : DictionaryKind::Standard;
         const QByteArray before = ReadAll(path);
         SpellEngine engine;

@@ -2,6 +2,7 @@
 #include "packet/conf_table.h"
 #include "platform/help.h"
 #include "platform/ini_file.h"
+#include "platform/wave_player.h"
 #include "res/command_ids.h"
 #include "res/resource_ui.h"
 #include "support/modal_script.h"
@@ -41,6 +42,14 @@ QString ShotDir() {
     QDir().mkpath(dir);
     return dir;
 }
+
+class RecordingPlayer : public WavePlayer {
+public:
+    RecordingPlayer() { SetWavePlayer(this); }
+    ~RecordingPlayer() override { SetWavePlayer(nullptr); }
+    void Play(const QString &file, int) override { Played.append(file); }
+    QStringList Played;
+};
 
 class RecordingHelp : public HelpViewer {
 public:
@@ -507,6 +516,9 @@ private Q_SLOTS:
     void spellCommandChecksFromTheCaretsLine() {
         EditorEnv s;
         s.Env.App.Cfg.ConfirmationMessages = true;
+        s.Env.App.Cfg.UseSound = true;
+        RecordingPlayer player;
+        QVERIFY(WriteAll(s.Env.App.Run.IniFile, "[Sounds]\r\nSound150=/snd/spell.wav\r\n"));
         QVERIFY(s.Open());
         QPointer<TWriteWindow> editor = s.Editor(QStringLiteral("knwon first line\n\nwrold and mroe"));
         QVERIFY(editor);
@@ -529,6 +541,7 @@ private Q_SLOTS:
         QVERIFY(editor->HandleCommand(cm_SpellCheck));
         QVERIFY(script.Done());
         QCOMPARE(asked, (QStringList{"wrold", "mroe"}));
+        QCOMPARE(player.Played, (QStringList{"/snd/spell.wav", "/snd/spell.wav"}));
         QCOMPARE(editor->Editor()->Text(), QStringLiteral("knwon first line\r\n\r\nworld and mroe"));
         QCOMPARE(int(s.Env.Prompter.Boxes().size()), 1);
         QCOMPARE(s.Env.Prompter.Boxes()[0].text, QStringLiteral("Spell check is done."));
