@@ -18,10 +18,11 @@
 
 namespace {
 
-const char *const kWords[] = {"the",    "quick",  "brown",  "fox",     "jumps",  "over",    "lazy",   "dog",
-                              "and",    "then",   "walks",  "home",    "through", "quiet",  "streets", "while",
-                              "people", "talk",   "about",  "weather", "letters", "mail",   "reader", "message",
-                              "don't",  "well-known", "evening", "garden", "little", "window", "morning", "answer"};
+const char *const kWords[] = {"the",     "quick",  "brown",   "fox",   "jumps",      "over",    "lazy",
+                              "dog",     "and",    "then",    "walks", "home",       "through", "quiet",
+                              "streets", "while",  "people",  "talk",  "about",      "weather", "letters",
+                              "mail",    "reader", "message", "don't", "well-known", "evening", "garden",
+                              "little",  "window", "morning", "answer"};
 
 class CountingAsk : public SpellerAsk {
 public:

@@ -210,8 +210,8 @@ bool SpellEngine::OpenDictionary(DictionaryKind kind, const QString &value, bool
         aff = FindFileNoCase(info.path(), info.completeBaseName() + QStringLiteral(".aff"));
     }
     // Hunspell marks every word wrong over a missing or broken pair, so the files are checked first.
-    bool usable = !dic.isEmpty() && !aff.isEmpty() && QFileInfo(dic).size() > 0 && QFileInfo(aff).isReadable() &&
-                  StartsWithCount(dic);
+    bool usable = !dic.isEmpty() && !aff.isEmpty() && QFileInfo(dic).size() > 0 &&
+                  QFileInfo(aff).isReadable() && StartsWithCount(dic);
     if (usable) {
         standard->Handle = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(),
                                                       QFile::encodeName(dic).constData());

@@ -80,8 +80,8 @@ int Speller::DefaultCustomIndex() const {
     if (count == 0)
         return -1;
     for (int i = 0; i < count; ++i)
-        if (Spelling.DictionaryValue(DictionaryKind::Custom, i).compare(DefaultCustomDictionary,
-                                                                         Qt::CaseInsensitive) == 0)
+        if (Spelling.DictionaryValue(DictionaryKind::Custom, i)
+                .compare(DefaultCustomDictionary, Qt::CaseInsensitive) == 0)
             return i;
     return 0;
 }

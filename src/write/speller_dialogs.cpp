@@ -134,8 +134,9 @@ void TSpellerSetup::Fill() {
 }
 
 void TSpellerSetup::AddStandard() {
-    const QString path = ChooseStandard(Window.get(), QStringLiteral("Add Standard Dictionary"),
-                                        Owner.Engine().DictionaryDir, QStringLiteral("Hunspell dictionaries (*.dic)"));
+    const QString path =
+        ChooseStandard(Window.get(), QStringLiteral("Add Standard Dictionary"), Owner.Engine().DictionaryDir,
+                       QStringLiteral("Hunspell dictionaries (*.dic)"));
     if (path.isEmpty())
         return;
     if (!Owner.Engine().OpenDictionary(DictionaryKind::Standard, path, false))
@@ -183,7 +184,8 @@ void TSpellerSetup::Accept() {
 
 // The popup.
 
-TSpellerPopup::TSpellerPopup(Speller &speller, const QString &word, bool atTop, bool beforeStore, QWidget *parent)
+TSpellerPopup::TSpellerPopup(Speller &speller, const QString &word, bool atTop, bool beforeStore,
+                             QWidget *parent)
     : ChooseStandard(DefaultFileChooser()), ChooseCustom(NewFileChooser()), Owner(speller), Word(word),
       Window(LoadDialog(QStringLiteral("SpellerPopup"), parent)) {
     if (!Window)
@@ -210,10 +212,11 @@ TSpellerPopup::TSpellerPopup(Speller &speller, const QString &word, bool atTop, 
     }
 
     QObject::connect(replacement, &QLineEdit::textChanged, dialog, [this] { UpdateButtons(); });
-    QObject::connect(suggestions, &QListWidget::currentTextChanged, dialog, [this, replacement](const QString &text) {
-        if (!Filling && !text.isEmpty() && !text.startsWith(QLatin1Char('<')))
-            replacement->setText(text);
-    });
+    QObject::connect(suggestions, &QListWidget::currentTextChanged, dialog,
+                     [this, replacement](const QString &text) {
+                         if (!Filling && !text.isEmpty() && !text.startsWith(QLatin1Char('<')))
+                             replacement->setText(text);
+                     });
     QObject::connect(suggestions, &QListWidget::itemDoubleClicked, dialog, [this](QListWidgetItem *item) {
         if (item && !item->text().startsWith(QLatin1Char('<')))
             Replace(false);
@@ -320,7 +323,8 @@ void TSpellerPopup::Replace(bool everywhere) {
     const QString replacement = OneLineEntry(box->text());
     if (replacement.isEmpty() || replacement.startsWith(QLatin1Char('<')) || replacement == Word)
         return;
-    if ((Owner.Engine().Options() & SpellOption::CheckReplacements) && !ReplacementKnown(Owner, replacement) &&
+    if ((Owner.Engine().Options() & SpellOption::CheckReplacements) &&
+        !ReplacementKnown(Owner, replacement) &&
         CurrentPrompter().Ask(QStringLiteral("Speller"), replacement + QLatin1String(kReplaceAnywaySuffix),
                               PromptIcon::Question, PromptButtons::YesNo) != PromptAnswer::Yes)
         return;
@@ -412,8 +416,8 @@ std::pair<int, qsizetype> EditorSpellText::CaretLineStart() const {
     return {cursor.blockNumber(), cursor.positionInBlock()};
 }
 
-CheckStatus CheckEditorSpelling(AppState &state, TEditorControl &editor, const ReplyDraft &draft, bool beforeStore,
-                                QWidget *parent) {
+CheckStatus CheckEditorSpelling(AppState &state, TEditorControl &editor, const ReplyDraft &draft,
+                                bool beforeStore, QWidget *parent) {
     Speller speller(state);
     speller.Open();
     DialogSpellerAsk ask(parent, beforeStore);
@@ -455,8 +459,8 @@ QStringList TEditDictionaryDialog::PrivateDictionaries(const AppState &state) {
     const IniFile file(ini);
     QStringList values;
     for (int n = 1; n <= SpellEngine::kMaxDictionaries; ++n) {
-        const QString value = file.value(QLatin1String(kSpellerSection), QStringLiteral("CUSTOM_DICTIONARY_%1").arg(n),
-                                         QString());
+        const QString value = file.value(QLatin1String(kSpellerSection),
+                                         QStringLiteral("CUSTOM_DICTIONARY_%1").arg(n), QString());
         if (!value.trimmed().isEmpty())
             values.append(value);
     }

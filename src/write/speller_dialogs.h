@@ -29,9 +29,10 @@ struct SpellOptionBox {
     int Bit;
 };
 inline constexpr SpellOptionBox kSpellOptionBoxes[] = {
-    {102, SpellOption::AutoSuggest},    {103, SpellOption::ExactCase},         {104, SpellOption::IgnoreFullCaps},
-    {105, SpellOption::IgnorePartialNumbers}, {106, SpellOption::IgnorePureNumbers},
-    {107, SpellOption::HyphenatedAsOne}, {108, SpellOption::CheckReplacements},
+    {102, SpellOption::AutoSuggest},       {103, SpellOption::ExactCase},
+    {104, SpellOption::IgnoreFullCaps},    {105, SpellOption::IgnorePartialNumbers},
+    {106, SpellOption::IgnorePureNumbers}, {107, SpellOption::HyphenatedAsOne},
+    {108, SpellOption::CheckReplacements},
 };
 
 class TSpellerSetup {
@@ -62,7 +63,8 @@ private:
 class TSpellerPopup {
 public:
     // beforeStore enables "Cancel && Save RE&P", which only a check before a store can honour.
-    TSpellerPopup(Speller &speller, const QString &word, bool atTop, bool beforeStore, QWidget *parent = nullptr);
+    TSpellerPopup(Speller &speller, const QString &word, bool atTop, bool beforeStore,
+                  QWidget *parent = nullptr);
     ~TSpellerPopup();
     SpellAnswer Exec();
     QDialog *Dialog() const { return Window.get(); }
@@ -119,8 +121,8 @@ private:
 
 // Checks the editor's text: from line 1 before a store, else from the caret's line. Opens and
 // closes the speller on the settings.
-CheckStatus CheckEditorSpelling(AppState &state, TEditorControl &editor, const ReplyDraft &draft, bool beforeStore,
-                                QWidget *parent);
+CheckStatus CheckEditorSpelling(AppState &state, TEditorControl &editor, const ReplyDraft &draft,
+                                bool beforeStore, QWidget *parent);
 
 // "EDITDIC" over the custom dictionaries of the settings; OK or a double-click edits the chosen one.
 class TEditDictionaryDialog {

@@ -110,7 +110,8 @@ private Q_SLOTS:
     void findsBareNamesIgnoringCase() {
         QTemporaryDir dir;
         QVERIFY(QFile::copy(LatinDic(), dir.filePath("Latin1.DIC")));
-        QVERIFY(QFile::copy(QStringLiteral(RAVLEN_TEST_DATA "/spelling/latin1.aff"), dir.filePath("LATIN1.aff")));
+        QVERIFY(
+            QFile::copy(QStringLiteral(RAVLEN_TEST_DATA "/spelling/latin1.aff"), dir.filePath("LATIN1.aff")));
         SpellEngine engine;
         engine.DictionaryDir = dir.path();
         QVERIFY(engine.OpenDictionary(DictionaryKind::Standard, QStringLiteral("latin1"), false));
@@ -128,11 +129,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("aff");
         QTest::newRow("no aff") << "standard" << QByteArray("1\nword\n") << false << QByteArray();
         QTest::newRow("empty dic") << "standard" << QByteArray() << true << QByteArray("SET UTF-8\n");
-        QTest::newRow("no count") << "standard" << QByteArray("word\nother\n") << true << QByteArray("SET UTF-8\n");
-        QTest::newRow("missing dic") << "standard" << QByteArray("<none>") << true << QByteArray("SET UTF-8\n");
+        QTest::newRow("no count") << "standard" << QByteArray("word\nother\n") << true
+                                  << QByteArray("SET UTF-8\n");
+        QTest::newRow("missing dic") << "standard" << QByteArray("<none>") << true
+                                     << QByteArray("SET UTF-8\n");
         QTest::newRow("set Qt cannot convert")
             << "standard" << QByteArray("1\nword\n") << true << QByteArray("SET X-NO-SUCH-SET\n");
-        QTest::newRow("custom with NULs") << "custom" << QByteArray("VTC\0\x01\x02word", 11) << false << QByteArray();
+        QTest::newRow("custom with NULs")
+            << "custom" << QByteArray("VTC\0\x01\x02word", 11) << false << QByteArray();
         QTest::newRow("custom too large") << "custom" << QByteArray("<large>") << false << QByteArray();
     }
     void refusesBrokenDictionaries() {
@@ -173,7 +177,8 @@ private Q_SLOTS:
         SpellEngine engine;
         engine.ProgramDir = dir.path();
         for (int i = 1; i <= SpellEngine::kMaxDictionaries; ++i)
-            QVERIFY(engine.OpenDictionary(DictionaryKind::Custom, QStringLiteral("list%1.dic").arg(i), false));
+            QVERIFY(
+                engine.OpenDictionary(DictionaryKind::Custom, QStringLiteral("list%1.dic").arg(i), false));
         QVERIFY(!engine.OpenDictionary(DictionaryKind::Custom, QStringLiteral("list11.dic"), true));
         QCOMPARE(engine.DictionaryCount(DictionaryKind::Custom), SpellEngine::kMaxDictionaries);
         const QString longPath = dir.path() + QLatin1Char('/') + QString(300, QLatin1Char('x'));
@@ -266,7 +271,11 @@ private Q_SLOTS:
         QVERIFY(engine.Suggest(huge).isEmpty());
         QCOMPARE(engine.CheckWord(QString()).Result, WordCheck::Correct);
         QVERIFY(engine.Suggest(QStringLiteral("  ")).isEmpty());
-        QCOMPARE(engine.CheckWord(QStringLiteral("a\x01" "b")).Result, WordCheck::NotFound);
+        QCOMPARE(engine
+                     .CheckWord(QStringLiteral("a\x01"
+                                               "b"))
+                     .Result,
+                 WordCheck::NotFound);
     }
 };
 

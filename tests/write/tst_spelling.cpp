@@ -83,15 +83,14 @@ QStringList WordsOf(const QString &text, qsizetype from, bool hyphenatedAsOne) {
 struct SpellerEnv {
     QTemporaryDir Dir;
     QString Ini() const { return Dir.filePath("RAVLEN.INI"); }
-    void WriteIni(const QByteArray &body) const {
-        QVERIFY(WriteAll(Ini(), "[VTSpeller]\r\n" + body));
-    }
+    void WriteIni(const QByteArray &body) const { QVERIFY(WriteAll(Ini(), "[VTSpeller]\r\n" + body)); }
 };
 
 int DoneBoxes(const ScriptedPrompter &prompter) {
     int count = 0;
     for (const ScriptedPrompter::Box &box : prompter.Boxes())
-        if (box.text == QLatin1String(kSpellCheckDoneText) && box.caption == QLatin1String(kSpellCheckCaption))
+        if (box.text == QLatin1String(kSpellCheckDoneText) &&
+            box.caption == QLatin1String(kSpellCheckCaption))
             ++count;
     return count;
 }
@@ -106,10 +105,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("from");
         QTest::addColumn<bool>("hyphenatedAsOne");
         QTest::addColumn<QStringList>("words");
-        QTest::newRow("apostrophe inside") << "I don't know" << 0 << true << QStringList{"I", "don't", "know"};
+        QTest::newRow("apostrophe inside")
+            << "I don't know" << 0 << true << QStringList{"I", "don't", "know"};
         QTest::newRow("leading typographic apostrophe")
             << QStringLiteral("\u2019tis so") << 0 << true << QStringList{"tis", "so"};
-        QTest::newRow("quoted word") << "say 'quoted' now" << 0 << true << QStringList{"say", "quoted", "now"};
+        QTest::newRow("quoted word") << "say 'quoted' now" << 0 << true
+                                     << QStringList{"say", "quoted", "now"};
         QTest::newRow("dashes alone") << "a -- b" << 0 << true << QStringList{"a", "b"};
         QTest::newRow("tab divides") << "one\ttwo" << 0 << true << QStringList{"one", "two"};
         QTest::newRow("box character divides")
@@ -117,17 +118,22 @@ private Q_SLOTS:
         QTest::newRow("address skipped whole")
             << "mail jd@example.co.uk today" << 0 << true << QStringList{"mail", "today"};
         QTest::newRow("address in brackets") << "(<jd@example.com>), ok" << 0 << true << QStringList{"ok"};
-        QTest::newRow("hyphenated as one") << "a well-known fact" << 0 << true
-                                           << QStringList{"a", "well-known", "fact"};
-        QTest::newRow("hyphenated parts") << "a well-known fact" << 0 << false
-                                          << QStringList{"a", "well", "known", "fact"};
-        QTest::newRow("trailing hyphen") << "pre- and post-" << 0 << true << QStringList{"pre", "and", "post"};
-        QTest::newRow("punctuation") << "end. (this), \"that\"!" << 0 << true << QStringList{"end", "this", "that"};
+        QTest::newRow("hyphenated as one")
+            << "a well-known fact" << 0 << true << QStringList{"a", "well-known", "fact"};
+        QTest::newRow("hyphenated parts")
+            << "a well-known fact" << 0 << false << QStringList{"a", "well", "known", "fact"};
+        QTest::newRow("trailing hyphen")
+            << "pre- and post-" << 0 << true << QStringList{"pre", "and", "post"};
+        QTest::newRow("punctuation") << "end. (this), \"that\"!" << 0 << true
+                                     << QStringList{"end", "this", "that"};
         QTest::newRow("digits and marks") << QStringLiteral("mp3 cafe\u0301") << 0 << true
                                           << QStringList{"mp3", QStringLiteral("cafe\u0301")};
         QTest::newRow("only delimiters") << "!!! ... -- '' ~~" << 0 << true << QStringList{};
         QTest::newRow("empty") << "" << 0 << true << QStringList{};
-        QTest::newRow("control characters") << "a\x01" "b\x7f" "c" << 0 << true << QStringList{"a", "b", "c"};
+        QTest::newRow("control characters") << "a\x01"
+                                               "b\x7f"
+                                               "c"
+                                            << 0 << true << QStringList{"a", "b", "c"};
         QTest::newRow("from a later word") << "one two three" << 4 << true << QStringList{"two", "three"};
         QTest::newRow("from inside an address run")
             << "x jd@example.co.uk y" << 8 << true << QStringList{"y"};
@@ -171,7 +177,8 @@ private Q_SLOTS:
         QCOMPARE(IniFile::ReadString(env.Ini(), section, "SPELL_OPTIONS", {}), QStringLiteral("1247"));
         QCOMPARE(IniFile::ReadString(env.Ini(), section, "SPELL_PERFORMANCE", {}), QStringLiteral("0"));
         QCOMPARE(IniFile::ReadString(env.Ini(), section, "SUGGESTION_LIMIT", {}), QStringLiteral("10"));
-        QCOMPARE(IniFile::ReadString(env.Ini(), section, "STANDARD_DICTIONARY_1", {}), QStringLiteral("AMERICAN"));
+        QCOMPARE(IniFile::ReadString(env.Ini(), section, "STANDARD_DICTIONARY_1", {}),
+                 QStringLiteral("AMERICAN"));
         QCOMPARE(IniFile::ReadString(env.Ini(), section, "STANDARD_DICTIONARY_2", "x"), QString());
         QCOMPARE(IniFile::ReadString(env.Ini(), section, "CUSTOM_DICTIONARY_1", {}), personal);
         QCOMPARE(IniFile::ReadString(env.Ini(), section, "DefaultCustomDictionary", {}), personal);
@@ -196,7 +203,9 @@ private Q_SLOTS:
         const QString binary = env.Dir.filePath("binary.vtc");
         QVERIFY(WriteAll(binary, QByteArray("VTC\0\0\x01", 6)));
         env.WriteIni("STANDARD_DICTIONARY_1=nosuch_XX\r\nSTANDARD_DICTIONARY_2=AMERICAN\r\n"
-                     "CUSTOM_DICTIONARY_1=" + binary.toUtf8() + "\r\nCUSTOM_DICTIONARY_2=words.dic\r\n"
+                     "CUSTOM_DICTIONARY_1=" +
+                     binary.toUtf8() +
+                     "\r\nCUSTOM_DICTIONARY_2=words.dic\r\n"
                      "DefaultCustomDictionary=WORDS.DIC\r\n");
         Speller speller(env.Ini(), env.Dir.path());
         speller.Open();
@@ -210,11 +219,15 @@ private Q_SLOTS:
         QCOMPARE(speller.DefaultCustomIndex(), 1);
         QVERIFY(speller.Close());
         const QString section = QLatin1String(kSpellerSection);
-        QCOMPARE(IniFile::ReadString(env.Ini(), section, "STANDARD_DICTIONARY_1", {}), QStringLiteral("nosuch_XX"));
-        QCOMPARE(IniFile::ReadString(env.Ini(), section, "STANDARD_DICTIONARY_2", {}), QStringLiteral("AMERICAN"));
+        QCOMPARE(IniFile::ReadString(env.Ini(), section, "STANDARD_DICTIONARY_1", {}),
+                 QStringLiteral("nosuch_XX"));
+        QCOMPARE(IniFile::ReadString(env.Ini(), section, "STANDARD_DICTIONARY_2", {}),
+                 QStringLiteral("AMERICAN"));
         QCOMPARE(IniFile::ReadString(env.Ini(), section, "CUSTOM_DICTIONARY_1", {}), binary);
-        QCOMPARE(IniFile::ReadString(env.Ini(), section, "CUSTOM_DICTIONARY_2", {}), QStringLiteral("words.dic"));
-        QCOMPARE(IniFile::ReadString(env.Ini(), section, "DefaultCustomDictionary", {}), QStringLiteral("WORDS.DIC"));
+        QCOMPARE(IniFile::ReadString(env.Ini(), section, "CUSTOM_DICTIONARY_2", {}),
+                 QStringLiteral("words.dic"));
+        QCOMPARE(IniFile::ReadString(env.Ini(), section, "DefaultCustomDictionary", {}),
+                 QStringLiteral("WORDS.DIC"));
         QCOMPARE(ReadAll(binary), QByteArray("VTC\0\0\x01", 6));
     }
 
@@ -223,12 +236,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("options");
         QTest::addColumn<int>("performance");
         QTest::addColumn<int>("limit");
-        QTest::newRow("not numbers") << QByteArray("SPELL_OPTIONS=lots\r\nSPELL_PERFORMANCE=x\r\nSUGGESTION_LIMIT=y\r\n")
-                                     << 0 << 0 << 1;
-        QTest::newRow("out of range") << QByteArray("SPELL_OPTIONS=99999\r\nSPELL_PERFORMANCE=-12\r\nSUGGESTION_LIMIT=40\r\n")
-                                      << 0 << -7 << 15;
-        QTest::newRow("unknown bits kept") << QByteArray("SPELL_OPTIONS=8195\r\nSPELL_PERFORMANCE=3\r\nSUGGESTION_LIMIT=5\r\n")
-                                           << 8195 << 3 << 5;
+        QTest::newRow("not numbers")
+            << QByteArray("SPELL_OPTIONS=lots\r\nSPELL_PERFORMANCE=x\r\nSUGGESTION_LIMIT=y\r\n") << 0 << 0
+            << 1;
+        QTest::newRow("out of range")
+            << QByteArray("SPELL_OPTIONS=99999\r\nSPELL_PERFORMANCE=-12\r\nSUGGESTION_LIMIT=40\r\n") << 0
+            << -7 << 15;
+        QTest::newRow("unknown bits kept")
+            << QByteArray("SPELL_OPTIONS=8195\r\nSPELL_PERFORMANCE=3\r\nSUGGESTION_LIMIT=5\r\n") << 8195 << 3
+            << 5;
     }
     void readsNumbersLikeEveryIntegerKey() {
         QFETCH(QByteArray, body);
@@ -253,29 +269,34 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("result");
         QTest::addColumn<bool>("cancelled");
         QTest::newRow("prefixes skip quotes")
-            << QStringList{"Qzx> teh quote", " > knwon quote", "my teh line", ""} << "Qzx> " << " > " << QStringList{}
-            << QStringList{"teh"} << QStringList{"Qzx> teh quote", " > knwon quote", "my teh line", ""} << false;
+            << QStringList{"Qzx> teh quote", " > knwon quote", "my teh line", ""} << "Qzx> "
+            << " > " << QStringList{} << QStringList{"teh"}
+            << QStringList{"Qzx> teh quote", " > knwon quote", "my teh line", ""} << false;
         QTest::newRow("empty prefixes skip nothing")
-            << QStringList{"Qzx> teh quote", "", "knwon"} << "" << "" << QStringList{}
-            << QStringList{"Qzx", "teh", "knwon"} << QStringList{"Qzx> teh quote", "", "knwon"} << false;
+            << QStringList{"Qzx> teh quote", "", "knwon"} << ""
+            << "" << QStringList{} << QStringList{"Qzx", "teh", "knwon"}
+            << QStringList{"Qzx> teh quote", "", "knwon"} << false;
         QTest::newRow("cancel stops as cancelled")
-            << QStringList{"teh knwon", "abuot"} << "" << "" << QStringList{"replace:the", "cancel"}
-            << QStringList{"teh", "knwon"} << QStringList{"the knwon", "abuot"} << true;
+            << QStringList{"teh knwon", "abuot"} << ""
+            << "" << QStringList{"replace:the", "cancel"} << QStringList{"teh", "knwon"}
+            << QStringList{"the knwon", "abuot"} << true;
         QTest::newRow("stop keeps running")
-            << QStringList{"teh knwon", "abuot"} << "" << "" << QStringList{"stop"} << QStringList{"teh"}
-            << QStringList{"teh knwon", "abuot"} << false;
+            << QStringList{"teh knwon", "abuot"} << ""
+            << "" << QStringList{"stop"} << QStringList{"teh"} << QStringList{"teh knwon", "abuot"} << false;
         QTest::newRow("replace all, then without asking")
-            << QStringList{"teh cat and teh dog", "Teh end, teh"} << "" << "" << QStringList{"all:the", "ignore"}
-            << QStringList{"teh", "Teh"} << QStringList{"the cat and the dog", "Teh end, the"} << false;
-        QTest::newRow("ignore all")
-            << QStringList{"knwon knwon", "knwon"} << "" << "" << QStringList{"ignoreall"} << QStringList{"knwon"}
-            << QStringList{"knwon knwon", "knwon"} << false;
+            << QStringList{"teh cat and teh dog", "Teh end, teh"} << ""
+            << "" << QStringList{"all:the", "ignore"} << QStringList{"teh", "Teh"}
+            << QStringList{"the cat and the dog", "Teh end, the"} << false;
+        QTest::newRow("ignore all") << QStringList{"knwon knwon", "knwon"} << ""
+                                    << "" << QStringList{"ignoreall"} << QStringList{"knwon"}
+                                    << QStringList{"knwon knwon", "knwon"} << false;
         QTest::newRow("tab and address stay")
-            << QStringList{"a\tteh jd@exmaple.co.uk teh"} << "" << "" << QStringList{"replace:the", "replace:them"}
-            << QStringList{"teh", "teh"} << QStringList{"a\tthe jd@exmaple.co.uk them"} << false;
-        QTest::newRow("hyphenated parts alone")
-            << QStringList{"well-knwon"} << "" << "" << QStringList{"replace:known"} << QStringList{"knwon"}
-            << QStringList{"well-known"} << false;
+            << QStringList{"a\tteh jd@exmaple.co.uk teh"} << ""
+            << "" << QStringList{"replace:the", "replace:them"} << QStringList{"teh", "teh"}
+            << QStringList{"a\tthe jd@exmaple.co.uk them"} << false;
+        QTest::newRow("hyphenated parts alone") << QStringList{"well-knwon"} << ""
+                                                << "" << QStringList{"replace:known"} << QStringList{"knwon"}
+                                                << QStringList{"well-known"} << false;
     }
     void checksTheReply() {
         QFETCH(QStringList, paragraphs);
@@ -321,7 +342,8 @@ private Q_SLOTS:
         QString filler;
         while (filler.size() < 280)
             filler += QStringLiteral("the cat sat on a mat, ");
-        const QString paragraph = QStringLiteral("teh ") + QStringLiteral("abuot ") + filler + QStringLiteral("lastt");
+        const QString paragraph =
+            QStringLiteral("teh ") + QStringLiteral("abuot ") + filler + QStringLiteral("lastt");
         QString expected = QStringLiteral("thereupon a ") + filler + QStringLiteral("last");
         FakeText text({paragraph, QStringLiteral("knwon")});
         CheckReplyOptions options;

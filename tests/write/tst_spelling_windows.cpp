@@ -107,8 +107,12 @@ PacketFixture Packet() {
     PacketFixture f;
     f.SetBbs("Test BBS", "TestBBS").SetUser("TEST USER");
     f.AddConference(0, "Main").AddConference(kGeneral, "General");
-    f.AddMessage({.Conference = kGeneral, .Number = 11, .To = "TEST USER", .From = "JANE DOE",
-                  .Subject = "Lunch", .Text = "Noon?\n"});
+    f.AddMessage({.Conference = kGeneral,
+                  .Number = 11,
+                  .To = "TEST USER",
+                  .From = "JANE DOE",
+                  .Subject = "Lunch",
+                  .Text = "Noon?\n"});
     return f;
 }
 
@@ -175,9 +179,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("replacement");
         QTest::addColumn<QString>("firstSuggestion");
-        QTest::newRow("suggestions") << 3 << "knwon" << "known" << "known";
-        QTest::newRow("no suggestions found") << 3 << "qxzqxzqxzqxz" << "qxzqxzqxzqxz" << "<no suggestions>";
-        QTest::newRow("suggestions off") << 1 << "knwon" << "knwon" << "";
+        QTest::newRow("suggestions") << 3 << "knwon"
+                                     << "known"
+                                     << "known";
+        QTest::newRow("no suggestions found") << 3 << "qxzqxzqxzqxz"
+                                              << "qxzqxzqxzqxz"
+                                              << "<no suggestions>";
+        QTest::newRow("suggestions off") << 1 << "knwon"
+                                         << "knwon"
+                                         << "";
     }
     void popupSetsUpByTheSuggestionBit() {
         QFETCH(int, options);
@@ -247,8 +257,8 @@ private Q_SLOTS:
         QTest::newRow("ignore all") << 104 << "" << kSpellIgnore << "" << WordCheck::Correct;
         QTest::newRow("replace") << 105 << "known" << kSpellReplace << "known" << WordCheck::NotFound;
         QTest::newRow("replace all") << 106 << "known" << kSpellReplace << "known" << WordCheck::AutoReplace;
-        QTest::newRow("replace, break pasted") << 105 << "kn\r\nown" << kSpellReplace << "kn  own"
-                                               << WordCheck::NotFound;
+        QTest::newRow("replace, break pasted")
+            << 105 << "kn\r\nown" << kSpellReplace << "kn  own" << WordCheck::NotFound;
         QTest::newRow("add") << 107 << "" << kSpellIgnore << "" << WordCheck::Correct;
         QTest::newRow("cancel") << 2 << "" << kSpellCancel << "" << WordCheck::NotFound;
         QTest::newRow("cancel and store") << 113 << "" << kSpellStop << "" << WordCheck::NotFound;
@@ -325,7 +335,8 @@ private Q_SLOTS:
         QCOMPARE(int(prompter.Boxes().size()), asked ? 1 : 0);
         if (asked) {
             QCOMPARE(prompter.Boxes()[0].caption, QStringLiteral("Speller"));
-            QCOMPARE(prompter.Boxes()[0].text, typed + QStringLiteral(" was not found in dictionary, replace anyway?"));
+            QCOMPARE(prompter.Boxes()[0].text,
+                     typed + QStringLiteral(" was not found in dictionary, replace anyway?"));
             QCOMPARE(prompter.Boxes()[0].buttons, PromptButtons::YesNo);
         }
     }
@@ -414,15 +425,18 @@ private Q_SLOTS:
         Click(dialog, 116);
         Click(dialog, 113);
         QCOMPARE(int(prompter.Boxes().size()), 2);
-        QCOMPARE(prompter.Boxes()[0].text, QStringLiteral("You have not select a standard dictionary to remove!"));
-        QCOMPARE(prompter.Boxes()[1].text, QStringLiteral("You have not select a custom dictionary to remove!"));
+        QCOMPARE(prompter.Boxes()[0].text,
+                 QStringLiteral("You have not select a standard dictionary to remove!"));
+        QCOMPARE(prompter.Boxes()[1].text,
+                 QStringLiteral("You have not select a custom dictionary to remove!"));
         for (const ScriptedPrompter::Box &box : prompter.Boxes()) {
             QCOMPARE(box.caption, QStringLiteral("Error"));
             QCOMPARE(box.icon, PromptIcon::Stop);
         }
         prompter.Clear();
         Click(dialog, 115);
-        QCOMPARE(offered, SpellEngine::SystemDictionaryDir() + QStringLiteral("|Hunspell dictionaries (*.dic)"));
+        QCOMPARE(offered,
+                 SpellEngine::SystemDictionaryDir() + QStringLiteral("|Hunspell dictionaries (*.dic)"));
         QCOMPARE(Items(dialog, 114), (QStringList{"AMERICAN", "latin1"}));
         Click(dialog, 112);
         QCOMPARE(Items(dialog, 111), (QStringList{"Personal", "extra"}));
@@ -433,7 +447,8 @@ private Q_SLOTS:
         prompter.Queue(PromptAnswer::Ok);
         Click(dialog, 115);
         QCOMPARE(int(prompter.Boxes().size()), 1);
-        QCOMPARE(prompter.Boxes()[0].text, QStringLiteral("There was an error loading the standard dictionary!"));
+        QCOMPARE(prompter.Boxes()[0].text,
+                 QStringLiteral("There was an error loading the standard dictionary!"));
         QCOMPARE(Items(dialog, 114).size(), 2);
         // Removal drops the selected one.
         FindControl<QListWidget>(dialog, 114)->setCurrentRow(0);
@@ -568,7 +583,8 @@ private Q_SLOTS:
             QPixmap picture = frame->grab();
             QPainter painter(&picture);
             const QPoint at = frame->mapFromGlobal(dialog->frameGeometry().topLeft());
-            painter.drawPixmap(at.x() < 0 ? 0 : at.x(), qBound(0, at.y(), qMax(0, picture.height() - dialog->height())),
+            painter.drawPixmap(at.x() < 0 ? 0 : at.x(),
+                               qBound(0, at.y(), qMax(0, picture.height() - dialog->height())),
                                dialog->grab());
             painter.end();
             shot = ShotDir() + QStringLiteral("/speller_popup.png");
@@ -593,14 +609,17 @@ private Q_SLOTS:
         prompter.Queue(PromptAnswer::Ok);
         TEditDictionaryDialog(env.App).Exec();
         QCOMPARE(int(prompter.Boxes().size()), 1);
-        QCOMPARE(prompter.Boxes()[0].text, QStringLiteral("You do not have any private dictionaries installed!"));
+        QCOMPARE(prompter.Boxes()[0].text,
+                 QStringLiteral("You do not have any private dictionaries installed!"));
         QCOMPARE(prompter.Boxes()[0].caption, QStringLiteral("Error"));
         QCOMPARE(prompter.Boxes()[0].icon, PromptIcon::Stop);
         prompter.Clear();
 
         const QString other = env.Temp.filePath("other.dic");
-        QVERIFY(WriteAll(env.App.Run.IniFile, "[VTSpeller]\r\nCUSTOM_DICTIONARY_1=   \r\nCUSTOM_DICTIONARY_2=mine.dic\r\n"
-                                              "CUSTOM_DICTIONARY_3=" + other.toUtf8() + "\r\n"));
+        QVERIFY(WriteAll(env.App.Run.IniFile,
+                         "[VTSpeller]\r\nCUSTOM_DICTIONARY_1=   \r\nCUSTOM_DICTIONARY_2=mine.dic\r\n"
+                         "CUSTOM_DICTIONARY_3=" +
+                             other.toUtf8() + "\r\n"));
         QVERIFY(WriteAll(env.App.ProgramDir + "/Mine.DIC", "first\r\n"));
         QString title;
         QStringList listed;
