@@ -1,3 +1,4 @@
+#include "app/main_frame.h"
 #include "app/settings.h"
 #include "packet/conf_table.h"
 #include "platform/help.h"
@@ -5,6 +6,7 @@
 #include "platform/wave_player.h"
 #include "res/command_ids.h"
 #include "res/resource_ui.h"
+#include "support/frame_fixture.h"
 #include "support/modal_script.h"
 #include "support/packet_fixture.h"
 #include "support/scripted_prompter.h"
@@ -15,6 +17,7 @@
 #include "write/speller_dialogs.h"
 #include "write/write_window.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -173,6 +176,7 @@ class TestSpellingWindows : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { InitResources(); }
+    void cleanup() { qunsetenv("RAVLEN_HOME"); }
 
     void popupSetsUpByTheSuggestionBit_data() {
         QTest::addColumn<int>("options");
@@ -599,6 +603,28 @@ private Q_SLOTS:
         auto speller = env.Make();
         TSpellerSetup setup(*speller);
         QVERIFY(setup.Dialog()->grab().save(ShotDir() + QStringLiteral("/speller_setup.png")));
+    }
+
+    void frameCommandOffersPrivateDictionaries() {
+        QTemporaryDir home;
+        qputenv("RAVLEN_HOME", home.path().toUtf8());
+        QVERIFY(
+            PrepareFrameHome(home.path(), "1.42", true, "[VTSpeller]\r\nCUSTOM_DICTIONARY_1=words.dic\r\n"));
+        AppState state;
+        TMainFrame frame(state, QStringList{});
+        QAction *action = frame.Action(cm_PrivateDictionaries);
+        QVERIFY(action);
+        QVERIFY(action->isEnabled());
+        QStringList listed;
+        ModalScript script;
+        script.Then("EDITDIC", [&](QDialog *dialog) {
+            listed = Items(dialog, 101);
+            Click(dialog, 2);
+        });
+        frame.RunCommand(cm_PrivateDictionaries);
+        QVERIFY(script.Done());
+        QCOMPARE(listed, QStringList{"words.dic"});
+        qunsetenv("RAVLEN_HOME");
     }
 
     void editsPrivateDictionaries() {
