@@ -205,8 +205,8 @@ private Q_SLOTS:
         env.WriteIni("STANDARD_DICTIONARY_1=nosuch_XX\r\nSTANDARD_DICTIONARY_2=AMERICAN\r\n"
                      "CUSTOM_DICTIONARY_1=" +
                      binary.toUtf8() +
-                     "\r\nCUSTOM_DICTIONARY_2=words.dic\r\n"
-                     "DefaultCustomDictionary=WORDS.DIC\r\n");
+                     "\r\nCUSTOM_DICTIONARY_2=a_very_long_private_word_list.dic\r\n"
+                     "DefaultCustomDictionary=A_VERY_LONG_PRIVATE_WORD_LIST.DIC\r\n");
         Speller speller(env.Ini(), env.Dir.path());
         speller.Open();
         const SpellEngine &engine = speller.Engine();
@@ -225,9 +225,9 @@ private Q_SLOTS:
                  QStringLiteral("AMERICAN"));
         QCOMPARE(IniFile::ReadString(env.Ini(), section, "CUSTOM_DICTIONARY_1", {}), binary);
         QCOMPARE(IniFile::ReadString(env.Ini(), section, "CUSTOM_DICTIONARY_2", {}),
-                 QStringLiteral("words.dic"));
+                 QStringLiteral("a_very_long_private_word_list.dic"));
         QCOMPARE(IniFile::ReadString(env.Ini(), section, "DefaultCustomDictionary", {}),
-                 QStringLiteral("WORDS.DIC"));
+                 QStringLiteral("A_VERY_LONG_PRIVATE_WORD_LIST.DIC"));
         QCOMPARE(ReadAll(binary), QByteArray("VTC\0\0\x01", 6));
     }
 
