@@ -3,6 +3,7 @@
 // dictionaries ("SpellerSetup"), the private dictionary chooser ("EDITDIC"), and the check of an
 // editor's text that shows them.
 #include "write/check_reply.h"
+#include "write/editor_spell_text.h"
 #include "write/header_dialog.h"
 #include "write/speller.h"
 
@@ -100,23 +101,6 @@ public:
 private:
     QWidget *Parent;
     bool BeforeStore;
-};
-
-// The editor's paragraphs as the check reads and changes them.
-class EditorSpellText : public SpellText {
-public:
-    explicit EditorSpellText(TEditorControl &editor) : Editor(editor) {}
-    int ParagraphCount() const override;
-    QString Paragraph(int index) const override;
-    void SelectText(int paragraph, qsizetype start, qsizetype length) override;
-    bool ReplaceText(int paragraph, qsizetype start, qsizetype length, const QString &text) override;
-    bool SelectionInLowerHalf() const override;
-
-    // The paragraph and offset where the caret's displayed line starts.
-    std::pair<int, qsizetype> CaretLineStart() const;
-
-private:
-    TEditorControl &Editor;
 };
 
 // Checks the editor's text: from line 1 before a store, else from the caret's line. Opens and

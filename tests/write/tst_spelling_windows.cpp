@@ -345,6 +345,50 @@ private Q_SLOTS:
         }
     }
 
+    void popupCopiesTheWordOnFocus() {
+        SpellerEnv env;
+        auto speller = env.Make();
+        TSpellerPopup popup(*speller, QStringLiteral("knwon"), false, false);
+        ModalScript script;
+        QString before;
+        QString after;
+        script.Then("SpellerPopup", [&](QDialog *dialog) {
+            before = Replacement(dialog);
+            auto *word = FindControl<QLineEdit>(dialog, 101);
+            word->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            after = Replacement(dialog);
+            QCOMPARE(FindControl<QLineEdit>(dialog, 102)->cursorPosition(), 5);
+            Click(dialog, 103);
+        });
+        popup.Exec();
+        QVERIFY(script.Done());
+        QCOMPARE(before, QStringLiteral("known"));
+        QCOMPARE(after, QStringLiteral("knwon"));
+    }
+
+    void popupReplacesOnADoubleClickedSuggestion() {
+        SpellerEnv env;
+        auto speller = env.Make();
+        TSpellerPopup popup(*speller, QStringLiteral("knwon"), false, false);
+        ModalScript script;
+        QString picked;
+        script.Then("SpellerPopup", [&](QDialog *dialog) {
+            auto *list = FindControl<QListWidget>(dialog, 109);
+            QVERIFY(list->count() > 1);
+            picked = list->item(1)->text();
+            const QRect rect = list->visualItemRect(list->item(1));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+            if (dialog->isVisible())
+                Click(dialog, 103);
+        });
+        const SpellAnswer answer = popup.Exec();
+        QVERIFY(script.Done());
+        QCOMPARE(answer.Result, kSpellReplace);
+        QCOMPARE(answer.Replacement, picked);
+    }
+
     void popupSuggestsAgainAndHelps() {
         SpellerEnv env;
         auto speller = env.Make();
@@ -627,7 +671,13 @@ private Q_SLOTS:
         qunsetenv("RAVLEN_HOME");
     }
 
+    void editsPrivateDictionaries_data() {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("OK") << false;
+        QTest::newRow("double-click") << true;
+    }
     void editsPrivateDictionaries() {
+        QFETCH(bool, doubleClick);
         SessionEnv env;
         env.App.Run.IniFile = env.Temp.filePath("RAVLEN.INI");
         QDir().mkpath(env.App.ProgramDir);
@@ -653,8 +703,16 @@ private Q_SLOTS:
         ModalScript script;
         script.Then("EDITDIC", [&](QDialog *dialog) {
             listed = Items(dialog, 101);
-            selected = FindControl<QListWidget>(dialog, 101)->currentRow();
-            Click(dialog, 1);
+            auto *list = FindControl<QListWidget>(dialog, 101);
+            selected = list->currentRow();
+            if (doubleClick) {
+                const QPoint at = list->visualItemRect(list->item(0)).center();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+                QVERIFY(!dialog->isVisible());
+            } else {
+                Click(dialog, 1);
+            }
         });
         script.Then("EditPick", [&](QDialog *dialog) {
             title = dialog->windowTitle();
