@@ -243,6 +243,28 @@ private Q_SLOTS:
         QCOMPARE(FindControl<QPushButton>(dialog, 103)->isDefault(), !replace);
     }
 
+    void popupEnterTakesTheDefault_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("result");
+        QTest::newRow("replacement differs") << "known" << kSpellReplace;
+        QTest::newRow("the word itself") << "knwon" << kSpellIgnore;
+    }
+    void popupEnterTakesTheDefault() {
+        QFETCH(QString, typed);
+        QFETCH(int, result);
+        SpellerEnv env;
+        auto speller = env.Make();
+        TSpellerPopup popup(*speller, QStringLiteral("knwon"), false, false);
+        ModalScript script;
+        script.Then("SpellerPopup", [&](QDialog *dialog) {
+            SetReplacement(dialog, typed);
+            QTest::keyClick(FindControl<QLineEdit>(dialog, 102), Qt::Key_Return);
+            QVERIFY(!dialog->isVisible());
+        });
+        QCOMPARE(popup.Exec().Result, result);
+        QVERIFY(script.Done());
+    }
+
     void popupWithoutCustomListsCannotAdd() {
         SpellerEnv env;
         auto speller = env.Make("CUSTOM_DICTIONARY_1=\r\n");
