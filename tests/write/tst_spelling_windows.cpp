@@ -285,6 +285,8 @@ private Q_SLOTS:
         QTest::newRow("replace all") << 106 << "known" << kSpellReplace << "known" << WordCheck::AutoReplace;
         QTest::newRow("replace, break pasted")
             << 105 << "kn\r\nown" << kSpellReplace << "kn  own" << WordCheck::NotFound;
+        QTest::newRow("replace, longer than 255") << 105 << QString(300, QLatin1Char('k')) << kSpellReplace
+                                                  << QString(300, QLatin1Char('k')) << WordCheck::NotFound;
         QTest::newRow("add") << 107 << "" << kSpellIgnore << "" << WordCheck::Correct;
         QTest::newRow("cancel") << 2 << "" << kSpellCancel << "" << WordCheck::NotFound;
         QTest::newRow("cancel and store") << 113 << "" << kSpellStop << "" << WordCheck::NotFound;
