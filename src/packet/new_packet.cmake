@@ -1,2 +1,4 @@
-#Empty packets from remembered BBSes, re - opened reply packets, pointer - file copies(core); their dialogs.
-list(APPEND RAVLEN_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR} / new_packet.cpp)
+# Empty packets from remembered BBSes, re-opened reply packets, pointer-file copies (core); their dialogs.
+list(APPEND RAVLEN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/new_packet.cpp
+)
