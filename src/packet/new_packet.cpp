@@ -304,6 +304,18 @@ CopyPtrResult CopyPointerFile(const QString &programDir, QByteArrayView bbsId, c
     return result;
 }
 
+QByteArray StoredMessageBbsId(QByteArrayView password) {
+    if (password.isEmpty() || password.front() == ' ')
+        return {};
+    const QByteArray id =
+        password.trimmed().first(qMin(password.trimmed().size(), qsizetype(kMaxBbsIdLength))).toByteArray();
+    return BbsIdProblem(id).isEmpty() ? id : QByteArray();
+}
+
+bool SameBbsId(QByteArrayView a, QByteArrayView b) {
+    return AsciiUpper(a.trimmed()) == AsciiUpper(b.trimmed());
+}
+
 bool IsPreparedPacketPath(const QString &packetPath) {
     return !packetPath.isEmpty() && !packetPath.contains(QLatin1Char('/')) &&
            !packetPath.contains(QLatin1Char('\\'));

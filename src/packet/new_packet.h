@@ -68,6 +68,8 @@ struct PrepareResult {
     QString Reason;
     // The file could be created but not written: the dialog that asked ends.
     bool WriteFailed = false;
+    // The user has already been told why (replies in the way could not be packed).
+    bool Reported = false;
 
     QString Message() const;
 };
@@ -98,6 +100,12 @@ struct CopyPtrResult {
 // Copies the saved pointer file of the id into targetDir under its own name, replacing a file of
 // that name; a copy onto itself counts as done.
 CopyPtrResult CopyPointerFile(const QString &programDir, QByteArrayView bbsId, const QString &targetDir);
+
+// The BBS id a stored message's password field names: its first 8 characters after trimming, empty
+// when the field starts with a blank or the id cannot name files.
+QByteArray StoredMessageBbsId(QByteArrayView password);
+// Two BBS ids name the same BBS: blanks trimmed, ASCII case ignored.
+bool SameBbsId(QByteArrayView a, QByteArrayView b);
 
 // A prepared packet's PacketPath is its bare "SaveInfo.RVL" line: it names no file.
 bool IsPreparedPacketPath(const QString &packetPath);
