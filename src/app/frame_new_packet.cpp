@@ -12,6 +12,7 @@
 #include "platform/code_page.h"
 #include "platform/prompt.h"
 #include "res/command_ids.h"
+#include "res/message_ids.h"
 
 bool TMainFrame::ClosePacketToPrepare(const QString &caption, const QString &question) {
     if (!PacketIsOpen())
@@ -115,5 +116,6 @@ bool TMainFrame::PrepareStoredReplyPacket(const StoredReplyRequest &request) {
     const int index = packet.Table.IndexOf(header.Conference);
     packet.Table.Select(index);
     App.Run.CurConf = index;
+    PostToFrame(pm_SelectConference, index);
     return true;
 }

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void failingPackerStopsEveryPreparation_data();
     void failingPackerStopsEveryPreparation();
     void answersFolderMessageOfAnotherBbs();
+    void declinedQuestionKeepsThePacketOpen();
     void blankBbsIdAsksForNewPacket_data();
     void blankBbsIdAsksForNewPacket();
     void newPacketDialogDeletesHelpsAndRefuses();
@@ -316,6 +317,22 @@ void TestFrameNewPacket::answersFolderMessageOfAnotherBbs() {
     const ConfEntry *conf = packet->Table.Find(editor->Draft().ConfIndex);
     QVERIFY(conf);
     QCOMPARE(conf->Number, quint16(12));
+}
+
+void TestFrameNewPacket::declinedQuestionKeepsThePacketOpen() {
+    ScriptedPrompter prompter;
+    Start(true);
+    prompter.Clear();
+    prompter.Queue(PromptAnswer::No);
+    QwkHeader header;
+    header.Password = "MYBBS";
+    header.From = "SYSOP";
+    QCOMPARE(Frame->ReplyToStoredMessage({header.ToBytes(), {}}), qintptr(0));
+    QCOMPARE(prompter.Unexpected(), 0);
+    QCOMPARE(prompter.Boxes().size(), size_t(1));
+    QCOMPARE(prompter.Boxes()[0].text, kReopenQuestion);
+    QVERIFY(Frame->PacketIsOpen());
+    QCOMPARE(State->Run.BbsId, QString("RAVLEN"));
 }
 
 void TestFrameNewPacket::blankBbsIdAsksForNewPacket_data() {
