@@ -81,6 +81,8 @@ private Q_SLOTS:
     void listsNothingFromAMissingOrTornFile();
     void takesTheIdFromATypedName_data();
     void takesTheIdFromATypedName();
+    void takesTheIdFromAStoredMessage_data();
+    void takesTheIdFromAStoredMessage();
     void preparesEmptyPacket_data();
     void preparesEmptyPacket();
     void leavesNothingWhenAWriteFails_data();
@@ -199,6 +201,28 @@ void TestNewPacket::takesTheIdFromATypedName() {
     QCOMPARE(parsed.BbsId, id);
     QCOMPARE(parsed.Problem, problem);
     QCOMPARE(parsed.SaveInfoLine, saveInfo);
+}
+
+void TestNewPacket::takesTheIdFromAStoredMessage_data() {
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<bool>("sameAsOpenMyBbs");
+    QTest::newRow("padded id") << QByteArray("mybbs       ") << QByteArray("mybbs") << true;
+    QTest::newRow("leading blank") << QByteArray(" MYBBS      ") << QByteArray() << true;
+    QTest::newRow("all blanks") << QByteArray(12, ' ') << QByteArray() << false;
+    QTest::newRow("longer than an id") << QByteArray("LONGBBSNAME1") << QByteArray("LONGBBSN") << false;
+    QTest::newRow("path in the field") << QByteArray("MY/BBS      ") << QByteArray() << false;
+    QTest::newRow("control byte") << QByteArray("MY\x01"
+                                                "BBS     ")
+                                  << QByteArray() << false;
+}
+
+void TestNewPacket::takesTheIdFromAStoredMessage() {
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, id);
+    QFETCH(bool, sameAsOpenMyBbs);
+    QCOMPARE(StoredMessageBbsId(password), id);
+    QCOMPARE(SameBbsId(password, "MYBBS"), sameAsOpenMyBbs);
 }
 
 void TestNewPacket::preparesEmptyPacket_data() {
