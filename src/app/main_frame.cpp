@@ -353,6 +353,15 @@ void TMainFrame::RunCommand(int id) {
     case cm_SaveReplies:
         CmSaveReplies();
         return;
+    case cm_NewPacket:
+        CmNewPacket();
+        return;
+    case cm_ReopenReplies:
+        CmReopenReplies();
+        return;
+    case cm_CopyPtr:
+        CmCopyPtr();
+        return;
     case cm_PacketOptions:
         RunPacketOptions(this, App);
         return;

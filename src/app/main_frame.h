@@ -84,6 +84,12 @@ public:
     MessageEnterer EnterMessage;
     bool KeepPacketOnExit() const { return KeepPacket; }
 
+    // A reply to a folder message (message 3823); 1 when an editor opened.
+    qintptr ReplyToStoredMessage(const struct StoredReplyRequest &request);
+    // With another BBS's packet open or none: closes it, makes and opens the empty packet of the
+    // header's BBS and selects the header's conference. True when the reply can start.
+    bool PrepareStoredReplyPacket(const struct StoredReplyRequest &request);
+
 Q_SIGNALS:
     void FirstPaintFinished();
 
@@ -117,6 +123,16 @@ private:
     void OpenStartupPacket();
     void RecoverLastSession();
     void ExitKeepPacket();
+
+    // New packets, re-opened replies and pointer files (frame_new_packet.cpp).
+    void CmNewPacket();
+    void CmReopenReplies();
+    void CmCopyPtr();
+    // The pre-step of 106 and 108: with a packet open, the question when confirmations are on, then
+    // the close; false when the packet stays open.
+    bool ClosePacketToPrepare(const QString &caption, const QString &question);
+    struct PrepareResult PrepareForEmptyPacket(const struct PrepareRequest &request);
+    bool OpenPreparedPacket();
 
     // Message search (frame_search.cpp).
     void CmSearchMessages();

@@ -270,18 +270,33 @@ QByteArray FormatControlDat(const ControlInfo &info) {
     return out;
 }
 
-QByteArray NewPacketControlDat(QByteArrayView bbsId, QByteArrayView userName) {
+QByteArray NewPacketControlDat(QByteArrayView bbsName, QByteArrayView bbsId, QByteArrayView userName,
+                               int conference) {
+    const auto oneLine = [](QByteArrayView text) {
+        QByteArray line = text.toByteArray();
+        for (char &c : line)
+            if (quint8(c) < 0x20 || quint8(c) == 0x7F)
+                c = ' ';
+        return line;
+    };
+    const bool second = conference > 0;
     QByteArray out;
-    AppendLine(out, "Unknown BBS");
+    AppendLine(out, oneLine(bbsName));
     for (int i = 0; i < 3; ++i)
         AppendLine(out, QByteArray());
-    AppendLine(out, QByteArray("111111,") + bbsId.toByteArray());
+    AppendLine(out, QByteArray("111111,") + oneLine(bbsId));
     AppendLine(out, "00-00-1900,12:12:12");
-    AppendLine(out, userName);
+    AppendLine(out, oneLine(userName));
     AppendLine(out, QByteArray());
-    for (int i = 0; i < 4; ++i)
-        AppendLine(out, "0");
+    AppendLine(out, "0");
+    AppendLine(out, "0");
+    AppendLine(out, second ? "1" : "0");
+    AppendLine(out, "0");
     AppendLine(out, "Main Board");
+    if (second) {
+        AppendLine(out, QByteArray::number(conference));
+        AppendLine(out, "Conference " + QByteArray::number(conference));
+    }
     return out;
 }
 

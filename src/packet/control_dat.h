@@ -73,8 +73,11 @@ QByteArray ReadControlDatBbsId(QByteArrayView data);
 
 // The full form, CR LF line ends, conferences from info.Conferences.
 QByteArray FormatControlDat(const ControlInfo &info);
-// CONTROL.DAT of a packet this program makes itself: one conference 0, "Main Board", no messages.
-QByteArray NewPacketControlDat(QByteArrayView bbsId, QByteArrayView userName);
+// CONTROL.DAT of a packet this program makes itself: conference 0 "Main Board" and, when conference
+// is another number, that one as "Conference N"; no messages. Control bytes of the texts become
+// blanks, so no field adds a line.
+QByteArray NewPacketControlDat(QByteArrayView bbsName, QByteArrayView bbsId, QByteArrayView userName,
+                               int conference = -1);
 
 // The conference-table name: the first 100 characters (13 without long names), blanks and control
 // characters trimmed at both ends, "Blank" when nothing is left.

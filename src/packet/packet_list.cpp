@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "packet/bbs_id.h"
+#include "packet/new_packet.h"
 #include "packet/packet_files.h"
 #include "platform/code_page.h"
 #include "platform/file_lookup.h"
@@ -153,32 +154,24 @@ QByteArray PacketNameField(const QString &packetName) {
     return Cut(UnicodeToOem(packetName), BbsRecord::kPacketNameField - 1);
 }
 
-bool RecordPacket(const QString &programDir, const QString &packetName, const QString &bbsId,
-                  const QString &bbsName, const QString &userName) {
-    // A record without an id counts as deleted: there is nothing to remember.
-    if (bbsId.isEmpty())
-        return false;
-    const QString path = BbsIdsFile(programDir);
-    QByteArray data;
-    if (QFileInfo::exists(path)) {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly))
-            return false;
-        data = in.readAll();
-        if (in.error() != QFileDevice::NoError)
-            return false;
-    }
-    const qsizetype whole = data.size() / BbsRecord::kSize;
-    const QByteArray key = AsciiLowerBytes(PacketNameField(packetName));
-    for (qsizetype i = 0; i < whole; ++i) {
-        const BbsRecord r =
-            BbsRecord::FromBytes(QByteArrayView(data).sliced(i * BbsRecord::kSize, BbsRecord::kSize));
-        if (!r.IsDeleted() && AsciiLowerBytes(r.PacketName) == key)
-            return false;
-    }
-    data.truncate(whole * BbsRecord::kSize);
-    data += BbsRecord::Make(packetName, bbsId, bbsName, userName).ToBytes();
+namespace {
 
+// The whole records of the file, or false when it exists and cannot be read.
+bool LoadBbsIds(const QString &path, QByteArray &data) {
+    data.clear();
+    if (!QFileInfo::exists(path))
+        return true;
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    data = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    data.truncate(data.size() / BbsRecord::kSize * BbsRecord::kSize);
+    return true;
+}
+
+bool SaveBbsIds(const QString &programDir, const QString &path, const QByteArray &data) {
     QDir().mkpath(programDir);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
@@ -190,13 +183,69 @@ bool RecordPacket(const QString &programDir, const QString &packetName, const QS
     return out.commit();
 }
 
+BbsRecord RecordAt(const QByteArray &data, qsizetype i) {
+    return BbsRecord::FromBytes(QByteArrayView(data).sliced(i * BbsRecord::kSize, BbsRecord::kSize));
+}
+
+} // namespace
+
+bool RecordPacket(const QString &programDir, const QString &packetName, const QString &bbsId,
+                  const QString &bbsName, const QString &userName) {
+    // A record without an id counts as deleted: there is nothing to remember.
+    if (bbsId.isEmpty())
+        return false;
+    const QString path = BbsIdsFile(programDir);
+    QByteArray data;
+    if (!LoadBbsIds(path, data))
+        return false;
+    const qsizetype whole = data.size() / BbsRecord::kSize;
+    const QByteArray key = AsciiLowerBytes(PacketNameField(packetName));
+    const BbsRecord made = BbsRecord::Make(packetName, bbsId, bbsName, userName);
+    const QByteArray idKey = AsciiLowerBytes(made.BbsId);
+    qsizetype placeholder = -1;
+    for (qsizetype i = 0; i < whole; ++i) {
+        const BbsRecord r = RecordAt(data, i);
+        if (r.IsDeleted())
+            continue;
+        if (AsciiLowerBytes(r.PacketName) == key)
+            return false;
+        // The record an empty packet of this BBS left holds its place for the real packet.
+        if (placeholder < 0 && r.PacketName.isEmpty() && AsciiLowerBytes(r.BbsId) == idKey)
+            placeholder = i;
+    }
+    if (placeholder >= 0)
+        data.replace(placeholder * BbsRecord::kSize, BbsRecord::kSize, made.ToBytes());
+    else
+        data += made.ToBytes();
+    return SaveBbsIds(programDir, path, data);
+}
+
+bool RecordPreparedPacket(const QString &programDir, const QString &bbsId, const QString &bbsName,
+                          const QString &userName) {
+    if (bbsId.isEmpty())
+        return false;
+    const QString path = BbsIdsFile(programDir);
+    QByteArray data;
+    if (!LoadBbsIds(path, data))
+        return false;
+    const BbsRecord made = BbsRecord::Make(QString(), bbsId, bbsName, userName);
+    const QByteArray idKey = AsciiLowerBytes(made.BbsId);
+    for (qsizetype i = 0; i < data.size() / BbsRecord::kSize; ++i) {
+        const BbsRecord r = RecordAt(data, i);
+        if (!r.IsDeleted() && AsciiLowerBytes(r.BbsId) == idKey)
+            return false;
+    }
+    data += made.ToBytes();
+    return SaveBbsIds(programDir, path, data);
+}
+
 BbsLookup BbsLookup::Load(const QString &file) {
     BbsLookup lookup;
     lookup.All = ReadBbsRecords(file, &lookup.IsLoaded);
     for (qsizetype i = 0; i < lookup.All.size(); ++i) {
         const BbsRecord &r = lookup.All.at(i);
         const QByteArray key = AsciiLowerBytes(r.PacketName);
-        if (!r.IsDeleted() && !lookup.FirstByName.contains(key))
+        if (!r.IsDeleted() && !r.PacketName.isEmpty() && !lookup.FirstByName.contains(key))
             lookup.FirstByName.insert(key, i);
     }
     return lookup;
@@ -418,6 +467,8 @@ QString AutoRenamePacket(const QString &programDir, const QString &packetPath) {
 
 bool RecordOpenedPacket(const AppState &state) {
     const RunState &run = state.Run;
+    if (IsPreparedPacketPath(run.PacketPath))
+        return RecordPreparedPacket(state.ProgramDir, run.BbsId, run.BbsName, run.PacketUserName);
     return RecordPacket(state.ProgramDir, BaseName(run.PacketPath), run.BbsId, run.BbsName,
                         run.PacketUserName);
 }

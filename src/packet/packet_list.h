@@ -53,10 +53,15 @@ QList<BbsRecord> ReadBbsRecords(const QString &file, bool *opened = nullptr);
 QByteArray PacketNameField(const QString &packetName);
 
 // Appends the record of an opened packet unless a live record of the same packet name is already
-// there. The file is rewritten whole (new file, then rename) so a torn tail never shifts the
-// records after it. Returns whether a record was added.
+// there; a record an empty packet of the same id left is replaced by it. The file is rewritten whole (new
+// file, then rename) so a torn tail never shifts the records after it. Returns whether a record was added.
 bool RecordPacket(const QString &programDir, const QString &packetName, const QString &bbsId,
                   const QString &bbsName, const QString &userName);
+
+// Records a packet made empty in the work directory, with no packet name (no lookup matches it),
+// unless a live record already holds its id. A real packet of that id later takes its place.
+bool RecordPreparedPacket(const QString &programDir, const QString &bbsId, const QString &bbsName,
+                          const QString &userName);
 
 // The records of one list fill, for the BBS name and id of each listed packet.
 class BbsLookup {

@@ -9,6 +9,7 @@
 #include "packet/door_id.h"
 #include "packet/index_builder.h"
 #include "packet/ndx_record.h"
+#include "packet/new_packet.h"
 #include "packet/packet_dir.h"
 #include "packet/packet_files.h"
 #include "packet/packet_ui.h"
@@ -111,6 +112,9 @@ struct PacketSession::Impl {
         return App.Run.RepDir + QLatin1Char('/') + id + QStringLiteral(".REP");
     }
     QString ReplyPacketPath() const { return ReplyPacketPath(App.Run.BbsId); }
+    // An empty packet made here has no file: its dates are those of a missing one.
+    bool Prepared() const { return IsPreparedPacketPath(App.Run.PacketPath); }
+    QString PacketFileOnDisk() const { return Prepared() ? QString() : App.Run.PacketPath; }
 
     void Tell(const QString &caption, const QString &text, PromptIcon icon) {
         Ask.Ask(caption, text, icon, PromptButtons::Ok);
@@ -514,7 +518,8 @@ struct PacketSession::Impl {
     void SaveReadMarks() {
         const QString marks = ReadMarkFile(App.ProgramDir, App.Run.PacketPath);
         Ui.SaveReadMarks(marks);
-        CopyFileTime(App.Run.PacketPath, marks);
+        if (!Prepared())
+            CopyFileTime(App.Run.PacketPath, marks);
     }
     // False, with nothing deleted, when reply files of another BBS could not be packed.
     bool ClearWorkDir(const QString &exceptId) {
@@ -656,7 +661,7 @@ bool PacketSession::Impl::OpenUnpacked() {
     // Read marks survive only while the packet file keeps its date and time.
     QDir().mkpath(ReadMarkDir(App.ProgramDir));
     const QString marks = ReadMarkFile(App.ProgramDir, run.PacketPath);
-    CheckReadMarkDate(marks, run.PacketPath);
+    CheckReadMarkDate(marks, PacketFileOnDisk());
     const ReadMarkPosition position = Ui.LoadReadMarks(marks, Packet.NewPacketMode);
     if (!Packet.NewPacketMode) {
         Packet.LastReadConf = position.Conference;
@@ -740,10 +745,13 @@ bool PacketSession::Impl::OpenUnpacked() {
     run.DoorName = Text(doorId.Door);
 
     SetTextFileFlags(info);
-    SaveControlCopies(controlPath);
+    // A made-up CONTROL.DAT must not replace the conference list the BBS itself sent last.
+    if (!Prepared())
+        SaveControlCopies(controlPath);
 
     const QString rep = FindFileNoCase(run.RepDir, run.BbsId + QStringLiteral(".REP"));
-    if (!rep.isEmpty() && !Packet.NewPacketMode && FileTimeSeconds(rep) < FileTimeSeconds(run.PacketPath) &&
+    if (!rep.isEmpty() && !Packet.NewPacketMode &&
+        FileTimeSeconds(rep) < FileTimeSeconds(PacketFileOnDisk()) &&
         Ask.Ask(
             QStringLiteral("Delete File"),
             QStringLiteral("There is a REP file older than the QWK file you just opened, would you like to "
@@ -762,7 +770,9 @@ bool PacketSession::Impl::OpenUnpacked() {
         if (!msg.isEmpty())
             QFile::remove(msg);
         QFile::rename(tmp, Work(msgName));
-    } else if (Found(msgName).isEmpty() && App.Cfg.ImportRep) {
+    } else if (Found(msgName).isEmpty() && (App.Cfg.ImportRep || Prepared())) {
+        // An empty packet exists to write to its BBS: the replies already waiting for it come back
+        // in, or its close would pack a new reply packet over them.
         const QString repNow = FindFileNoCase(run.RepDir, run.BbsId + QStringLiteral(".REP"));
         if (!repNow.isEmpty())
             repImported = UnpackReplyPacket(repNow);
@@ -887,6 +897,27 @@ bool PacketSession::OpenPacket() {
         d->WriteSaveInfo(packet);
     }
     return d->OpenUnpacked();
+}
+
+bool PacketSession::MakeRoomForEmptyPacket(const QString &bbsId) {
+    const QString work = d->App.Run.WorkPath;
+    if (!QFileInfo(work).isDir())
+        return true;
+    const QStringList ids = StrayReplyIds(work);
+    const bool own = std::any_of(ids.begin(), ids.end(), [&bbsId](const QString &id) {
+        return id.compare(bbsId, Qt::CaseInsensitive) == 0;
+    });
+    if (!d->PackStrayReplies(bbsId, !own))
+        return false;
+    RemovePacketKeepingReplies(work);
+    return true;
+}
+
+bool PacketSession::OpenPreparedPacket() {
+    d->Packet.NewPacketMode = true;
+    const bool opened = OpenPacket();
+    d->Packet.NewPacketMode = false;
+    return opened;
 }
 
 bool PacketSession::OpenStartupPacket(const QString &packetFile) {

@@ -20,6 +20,13 @@ public:
     // First paint with a packet file on the command line: it is unpacked into the work directory
     // (after a kept packet's replies went out), opened, and only then renamed when asked.
     bool OpenStartupPacket(const QString &packetFile);
+    // Before an empty packet of bbsId is made in the work directory: reply files of other BBSes go
+    // into their own reply packets (a waiting one taken up first), the rest of a kept packet goes,
+    // and bbsId's replies stay for the open to take up. False (the user told) when replies could
+    // not be packed; the work directory then keeps everything.
+    bool MakeRoomForEmptyPacket(const QString &bbsId);
+    // Opens the empty packet prepared in the work directory: no read marks, no announcement.
+    bool OpenPreparedPacket();
     // Command 103 and the frame's close: replies packed, read marks saved, work directory emptied.
     // False, with the packet still open, when a window would not close.
     bool ClosePacket();

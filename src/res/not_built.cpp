@@ -8,7 +8,6 @@ namespace {
 // the window that handles it is built.
 // clang-format off
 const QList<int> kNotBuiltYet = {
-    106, 108, 109,                      // new packet, re-open replies, copy pointer file
     201,                                // reader: spare
     222,                                // attachment window: copy
     507,                                // export

@@ -458,7 +458,7 @@ void TestControlDat::roundTripsWrittenForm() {
 }
 
 void TestControlDat::writesNewPacketForm() {
-    const QByteArray text = NewPacketControlDat("MYBBS", "JANE USER");
+    const QByteArray text = NewPacketControlDat("Unknown BBS", "MYBBS", "JANE USER");
     QCOMPARE(text,
              QByteArray("Unknown BBS\r\n\r\n\r\n\r\n111111,MYBBS\r\n00-00-1900,12:12:12\r\nJANE USER\r\n\r\n"
                         "0\r\n0\r\n0\r\n0\r\nMain Board\r\n"));
