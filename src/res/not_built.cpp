@@ -15,7 +15,7 @@ const QList<int> kNotBuiltYet = {
     511,                                // attachments
     521,                                // spelling
     534,                                // export and edit
-    613, 616,                           // dictionaries, settings
+    613,                                // dictionaries
     654, 660,                           // reader actions
     701, 702, 703,                      // folders
     1105, 1106,                         // folder backup and restore
