@@ -73,6 +73,8 @@ TConfigNotebook::TConfigNotebook(FrameServices &frame, FolderNameSource folders,
     AppState &state = frame.State();
 
     Book = new QTabWidget(this);
+    // All nine tabs in view: the window grows to their width rather than scrolling them.
+    Book->setUsesScrollButtons(false);
     General = new TGeneralPage(state, DialogSet, Book);
     auto *paths = new TPathsPage(
         state, DialogSet, [this] { return PacketInWork(); }, Book);
