@@ -15,6 +15,7 @@ class TSoundsPage;
 class TTaglinesPage;
 
 class TConfigNotebook : public QDialog {
+    Q_OBJECT
 public:
     enum PageIndex {
         kGeneral,
