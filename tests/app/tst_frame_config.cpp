@@ -62,9 +62,9 @@ void TestFrameConfig::initTestCase() {
 void TestFrameConfig::init() {
     Home = std::make_unique<QTemporaryDir>();
     qputenv("RAVLEN_HOME", Home->path().toUtf8());
-    QVERIFY(PrepareFrameHome(Home->path(), "1.42", true,
-                             "UseSound=Yes\r\n\r\n[Sounds]\r\nSound340=" + Home->filePath("panel.wav").toUtf8() +
-                                 "\r\n"));
+    QVERIFY(PrepareFrameHome(
+        Home->path(), "1.42", true,
+        "UseSound=Yes\r\n\r\n[Sounds]\r\nSound340=" + Home->filePath("panel.wav").toUtf8() + "\r\n"));
     Prompter = std::make_unique<ScriptedPrompter>();
     Player = std::make_unique<RecordingPlayer>();
     State = std::make_unique<AppState>();

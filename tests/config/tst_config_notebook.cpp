@@ -167,6 +167,10 @@ private Q_SLOTS:
     void skipListsAddRemoveAndWrite();
     void skipListWriteFailureIsReported();
     void unreadableSkipFileIsGreyedAndKept();
+    void soundsPageListsWaveFilesAndFolders();
+    void soundsPageAssignsOnlyWhatTheUserChose();
+    void soundsPagePlaysAndBrowsesWithoutMovingTheProcess();
+    void soundsPageRefusesAPathTheSettingsCannotHold();
     void pagesFitTheirText();
 };
 
@@ -737,6 +741,177 @@ void TestConfigNotebook::unreadableSkipFileIsGreyedAndKept() {
     QVERIFY(home.PressOk());
     QCOMPARE(home.Prompter.Boxes().size(), size_t(1));
     QVERIFY(QFileInfo(skip + "/inside").isDir());
+}
+
+namespace {
+
+QStringList Lines(const QListWidget *list) {
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return lines;
+}
+
+QString CurrentText(const QListWidget *list) {
+    return list->currentItem() ? list->currentItem()->text() : QStringLiteral("<no current item>");
+}
+
+int EventRow(int number) {
+    for (int row = 0; row < kSoundEventCount; ++row)
+        if (SoundEvents()[size_t(row)].number == number)
+            return row;
+    return -1;
+}
+
+void Click(QListWidget *list, const QString &text) {
+    QListWidgetItem *item = list->findItems(text, Qt::MatchExactly).value(0);
+    QVERIFY2(item, qPrintable(text));
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+void DoubleClick(QListWidget *list, const QString &text) {
+    QListWidgetItem *item = list->findItems(text, Qt::MatchExactly).value(0);
+    QVERIFY2(item, qPrintable(text));
+    list->scrollToItem(item);
+    const QPoint at = list->visualItemRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// A program directory with a.wav, b.WAV, c.txt and a sub folder holding d.wav.
+void MakeSoundFolder(Home &home) {
+    for (const char *name : {"a.wav", "b.WAV", "c.txt", "sub/d.wav"})
+        QVERIFY(WriteAll(home.Dir.filePath(name), "RIFF"));
+}
+
+} // namespace
+
+void TestConfigNotebook::soundsPageListsWaveFilesAndFolders() {
+    Home home;
+    MakeSoundFolder(home);
+    home.Open();
+    home.Book->Tabs()->setCurrentIndex(Page::kSounds);
+    auto *events = home.Control<QListWidget>(Page::kSounds, TSoundsPage::kEventsId);
+    auto *files = home.Control<QListWidget>(Page::kSounds, TSoundsPage::kFilesId);
+    QCOMPARE(events->count(), kSoundEventCount);
+    QCOMPARE(events->item(0)->text(), QStringLiteral("Personal message"));
+    QCOMPARE(events->item(kSoundEventCount - 1)->text(), QStringLiteral("Quick Exit Ravlen"));
+    QCOMPARE(events->currentRow(), 0);
+    QCOMPARE(Lines(files), QStringList({"<none>", "[..]", "[sub]", "a.wav", "b.WAV"}));
+    QCOMPARE(files->currentRow(), 0);
+    QCOMPARE(home.Control<QLabel>(Page::kSounds, TSoundsPage::kFolderId)->text(), home.Dir.path());
+}
+
+void TestConfigNotebook::soundsPageAssignsOnlyWhatTheUserChose() {
+    Home home;
+    MakeSoundFolder(home);
+    const QString gone = home.Dir.filePath("gone/x.wav");
+    const QString missing = home.Dir.filePath("y.wav");
+    const QString upper = home.Dir.filePath("A.WAV");
+    IniFile ini(home.State.Run.IniFile);
+    ini.setValue("Sounds", "Sound100", gone);
+    ini.setValue("Sounds", "Sound110", missing);
+    ini.setValue("Sounds", "Sound380", upper);
+    ini.setValue("Sounds", "Sound130", home.Dir.filePath("a.wav"));
+    ini.setValue("Sounds", "Other", "kept");
+    QVERIFY(ini.save());
+    home.Open();
+    home.Book->Tabs()->setCurrentIndex(Page::kSounds);
+    auto *events = home.Control<QListWidget>(Page::kSounds, TSoundsPage::kEventsId);
+    auto *files = home.Control<QListWidget>(Page::kSounds, TSoundsPage::kFilesId);
+
+    QCOMPARE(CurrentText(files), QStringLiteral("<none>"));
+    events->setCurrentRow(EventRow(110));
+    QCOMPARE(CurrentText(files), QStringLiteral("<none>"));
+    events->setCurrentRow(EventRow(380));
+    QCOMPARE(CurrentText(files), QStringLiteral("a.wav"));
+    events->setCurrentRow(EventRow(130));
+    QCOMPARE(CurrentText(files), QStringLiteral("a.wav"));
+    Click(files, "<none>");
+    events->setCurrentRow(EventRow(120));
+    Click(files, "b.WAV");
+    events->setCurrentRow(EventRow(300));
+    Click(files, "[sub]");
+    QVERIFY(home.PressOk());
+    QCOMPARE(home.BoxTexts(), QStringList());
+
+    QCOMPARE(home.IniValue("Sounds", "Sound100"), gone);
+    QCOMPARE(home.IniValue("Sounds", "Sound110"), missing);
+    QCOMPARE(home.IniValue("Sounds", "Sound380"), upper);
+    QCOMPARE(home.IniValue("Sounds", "Sound130"), QString());
+    QCOMPARE(home.IniValue("Sounds", "Sound120"), home.Dir.filePath("b.WAV"));
+    QCOMPARE(home.IniValue("Sounds", "Sound300"), QString());
+    QCOMPARE(home.IniValue("Sounds", "Other"), QStringLiteral("kept"));
+    for (const SoundEvent &event : SoundEvents())
+        QVERIFY2(home.IniValue("Sounds", SoundKey(event.number)) != QStringLiteral("<missing>"), event.name);
+}
+
+void TestConfigNotebook::soundsPagePlaysAndBrowsesWithoutMovingTheProcess() {
+    Home home;
+    MakeSoundFolder(home);
+    QVERIFY(
+        IniFile::WriteString(home.State.Run.IniFile, "Sounds", "Sound100", home.Dir.filePath("sub/d.wav")));
+    home.State.Cfg.UseSound = false;
+    const QString current = QDir::currentPath();
+    home.Open();
+    home.Book->Tabs()->setCurrentIndex(Page::kSounds);
+    QApplication::processEvents();
+    auto *events = home.Control<QListWidget>(Page::kSounds, TSoundsPage::kEventsId);
+    auto *files = home.Control<QListWidget>(Page::kSounds, TSoundsPage::kFilesId);
+    auto *folder = home.Control<QLabel>(Page::kSounds, TSoundsPage::kFolderId);
+    // The first event's file is in the sub folder, so the page shows it there.
+    QCOMPARE(folder->text(), home.Dir.filePath("sub"));
+    QCOMPARE(CurrentText(files), QStringLiteral("d.wav"));
+    DoubleClick(events, "Personal message");
+    QCOMPARE(home.Player.Played.value(0),
+             std::make_pair(home.Dir.filePath("sub/d.wav"), kSndAsync | kSndNoDefault));
+
+    DoubleClick(files, "[..]");
+    QCOMPARE(folder->text(), home.Dir.path());
+    QCOMPARE(Lines(files), QStringList({"<none>", "[..]", "[sub]", "a.wav", "b.WAV"}));
+    // Back into the event's folder: its file is selected again.
+    DoubleClick(files, "[sub]");
+    QCOMPARE(folder->text(), home.Dir.filePath("sub"));
+    QCOMPARE(CurrentText(files), QStringLiteral("d.wav"));
+    DoubleClick(files, "[..]");
+    events->setCurrentRow(1);
+    DoubleClick(files, "a.wav");
+    QCOMPARE(home.Player.Played.size(), 2);
+    QCOMPARE(home.Player.Played.value(1),
+             std::make_pair(home.Dir.filePath("a.wav"), kSndAsync | kSndNoDefault));
+    QCOMPARE(QDir::currentPath(), current);
+    QCOMPARE(static_cast<TSoundsPage *>(home.Book->Page(Page::kSounds))->Folder(), home.Dir.path());
+    QCOMPARE(home.BoxTexts(), QStringList());
+}
+
+void TestConfigNotebook::soundsPageRefusesAPathTheSettingsCannotHold() {
+    Home home;
+    QString deep = home.Dir.path();
+    const QStringList levels = {QString(90, QLatin1Char('p')), QString(90, QLatin1Char('q')),
+                                QString(90, QLatin1Char('r'))};
+    for (const QString &level : levels)
+        deep += QLatin1Char('/') + level;
+    QVERIFY(WriteAll(deep + "/long.wav", "RIFF"));
+    QVERIFY(WriteAll(home.Dir.filePath(QString::fromUtf8("ж.wav")), "RIFF"));
+    home.Open();
+    home.Book->Tabs()->setCurrentIndex(Page::kSounds);
+    QApplication::processEvents();
+    auto *files = home.Control<QListWidget>(Page::kSounds, TSoundsPage::kFilesId);
+    Click(files, QString::fromUtf8("ж.wav"));
+    QCOMPARE(home.BoxTexts(),
+             QStringList{"Error: The path of the sound file holds characters the settings file "
+                         "cannot store."});
+    home.Prompter.Clear();
+    for (const QString &level : levels)
+        DoubleClick(files, QLatin1Char('[') + level + QLatin1Char(']'));
+    Click(files, "long.wav");
+    QCOMPARE(home.BoxTexts(),
+             QStringList{"Error: The path of the sound file is longer than 255 characters: " + deep +
+                         "/long.wav"});
+    home.Prompter.Clear();
+    QVERIFY(home.PressOk());
+    QCOMPARE(home.IniValue("Sounds", "Sound100"), QString());
 }
 
 void TestConfigNotebook::pagesFitTheirText() {
