@@ -166,6 +166,11 @@ void TConfigNotebook::keyPressEvent(QKeyEvent *e) {
     QDialog::keyPressEvent(e);
 }
 
+void TConfigNotebook::reject() {
+    QDialog::reject();
+    deleteLater();
+}
+
 bool TConfigNotebook::PacketInWork() const {
     const AppState &state = Frame.State();
     if (Frame.OpenPacket() || state.Run.PacketOpen)

@@ -44,6 +44,9 @@ public:
     // The system dialogs the pages open; tests answer them here before they are used.
     NotebookDialogs &Dialogs() { return DialogSet; }
 
+    // However the dialog is dismissed, it goes, so the frame's command comes back.
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent *e) override;
 

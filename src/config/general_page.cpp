@@ -129,6 +129,15 @@ void TGeneralPage::Browse(int editId) {
     if (file.isEmpty())
         return;
     LastDir = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
-    if (auto *edit = Control<QLineEdit>(editId))
-        edit->setText(QuotedPath(QDir::toNativeSeparators(file)));
+    auto *edit = Control<QLineEdit>(editId);
+    if (!edit)
+        return;
+    const QString command = QuotedPath(QDir::toNativeSeparators(file));
+    // A cut path would name another program.
+    if (command.size() > edit->maxLength()) {
+        Tell(QStringLiteral("Error"),
+             QStringLiteral("The path is longer than this setting can hold: ") + file);
+        return;
+    }
+    edit->setText(command);
 }

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void openingPlaysAndGreysTheCommandUntilItCloses();
+    void everyWayOfClosingGivesTheCommandBack_data();
+    void everyWayOfClosingGivesTheCommandBack();
     void chosenFontIsWrittenAndShown();
     void exitWithTheNotebookOpenStoresNothing();
 
@@ -115,6 +117,40 @@ void TestFrameConfig::openingPlaysAndGreysTheCommandUntilItCloses() {
     QVERIFY(Frame->Action(cm_Configuration)->isEnabled());
     QVERIFY(Frame->ToolBar()->ButtonFor(cm_Configuration)->Enabled());
     QCOMPARE(Prompter->Boxes().size(), size_t(0));
+}
+
+void TestFrameConfig::everyWayOfClosingGivesTheCommandBack_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("dialog rejected") << "reject";
+    QTest::newRow("OK") << "ok";
+}
+
+void TestFrameConfig::everyWayOfClosingGivesTheCommandBack() {
+    QFETCH(QString, how);
+    const QByteArray ini = ReadExisting(SettingsIniPath(*State));
+    Frame->RunCommand(cm_Configuration);
+    TConfigNotebook *book = Notebook();
+    QVERIFY(book);
+    if (how == "cancel")
+        book->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    else if (how == "escape")
+        QTest::keyClick(book, Qt::Key_Escape);
+    else if (how == "close")
+        book->close();
+    else if (how == "reject")
+        book->reject();
+    else
+        book->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY(!Frame->Notebook());
+    QVERIFY(Frame->Action(cm_Configuration)->isEnabled());
+    QCOMPARE(NotebookCount(), 0);
+    if (how != "ok")
+        QCOMPARE(ReadExisting(SettingsIniPath(*State)), ini);
+    Frame->RunCommand(cm_Configuration);
+    QVERIFY(Notebook());
 }
 
 void TestFrameConfig::chosenFontIsWrittenAndShown() {

@@ -239,6 +239,13 @@ void TestConfigNotebook::everyControlOfThePagesIsThere() {
         QVERIFY2(home.Control<QRadioButton>(page, id), qPrintable(QString::number(id)));
     for (int id : edits)
         QVERIFY2(home.Control<QLineEdit>(page, id), qPrintable(QString::number(id)));
+    // The path edits hold the whole 255 characters a path setting keeps.
+    if (page == Page::kPaths)
+        for (int id : edits) {
+            const QString path = QLatin1Char('/') + QString(254, QLatin1Char('d'));
+            home.Control<QLineEdit>(page, id)->setText(path);
+            QCOMPARE(home.Control<QLineEdit>(page, id)->text(), path);
+        }
     for (int id : buttons)
         QVERIFY2(home.Control<QPushButton>(page, id), qPrintable(QString::number(id)));
 }
@@ -573,6 +580,15 @@ void TestConfigNotebook::generalPageProgramsAndBrowsing() {
     home.Control<QPushButton>(Page::kGeneral, 999)->click();
     QVERIFY(home.Control<QCheckBox>(Page::kGeneral, 1010)->isChecked());
     QCOMPARE(home.Control<QLineEdit>(Page::kGeneral, 1011)->text(), QStringLiteral("RVLVIEW.EXE"));
+
+    const QString tooLong = home.Dir.filePath(QString(130, QLatin1Char('v')));
+    home.NextFile = tooLong;
+    home.Control<QPushButton>(Page::kGeneral, 1012)->click();
+    QCOMPARE(home.BoxTexts(),
+             QStringList{"Error: The path is longer than this setting can hold: " + tooLong});
+    QCOMPARE(home.Control<QLineEdit>(Page::kGeneral, 1011)->text(), QStringLiteral("RVLVIEW.EXE"));
+    home.Prompter.Clear();
+    home.OpenedIn.clear();
 
     const QString viewer = home.Dir.filePath("my tools/view er");
     QVERIFY(WriteAll(viewer, "#!/bin/sh\n"));
