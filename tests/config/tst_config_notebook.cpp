@@ -415,10 +415,18 @@ void TestConfigNotebook::untouchedFieldsKeepChangesMadeMeanwhile() {
 
     Home odd;
     odd.State.Cfg.SortOrder = 7;
+    odd.State.Data.ArchiverOption = 1;
+    odd.State.Cfg.CompressionRatio = 3;
     odd.Open();
     QVERIFY(odd.Control<QRadioButton>(Page::kRead, 102)->isChecked());
+    // Values no radio stands for tick none and are kept.
+    for (int id : {111, 120, 114, 115, 117, 116, 125, 124, 123})
+        QVERIFY2(!odd.Control<QRadioButton>(Page::kPaths, id)->isChecked(), qPrintable(QString::number(id)));
+    QVERIFY(!odd.Control<QPushButton>(Page::kPaths, 119)->isEnabled());
     QVERIFY(odd.PressOk());
     QCOMPARE(odd.State.Cfg.SortOrder, 0);
+    QCOMPARE(odd.State.Data.ArchiverOption, qint16(1));
+    QCOMPARE(odd.State.Cfg.CompressionRatio, 3);
 }
 
 void TestConfigNotebook::toolbarNoticeOnlyForANewLetter_data() {
