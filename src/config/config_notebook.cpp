@@ -176,7 +176,7 @@ bool TConfigNotebook::PacketInWork() const {
     if (Frame.OpenPacket() || state.Run.PacketOpen)
         return true;
     // A packet kept at the last exit waits in the work directory for the next start.
-    return !FindFileNoCase(state.Run.WorkPath, QStringLiteral("CONTROL.DAT")).isEmpty();
+    return !state.Run.WorkPath.isEmpty() && !FindFileNoCase(state.Run.WorkPath, QStringLiteral("CONTROL.DAT")).isEmpty();
 }
 
 void TConfigNotebook::Refuse(int pageIndex, const PageRefusal &refusal) {
