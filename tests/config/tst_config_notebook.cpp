@@ -13,6 +13,7 @@
 #include "platform/wave_player.h"
 #include "read/color_read_wnd.h"
 #include "support/fake_frame_services.h"
+#include "support/modal_script.h"
 #include "support/scripted_prompter.h"
 #include "support/test_files.h"
 #include "write/taglines_page.h"
@@ -140,6 +141,50 @@ using Page = TConfigNotebook::PageIndex;
 
 } // namespace
 
+namespace {
+
+QStringList Lines(const QListWidget *list) {
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return lines;
+}
+
+QString CurrentText(const QListWidget *list) {
+    return list->currentItem() ? list->currentItem()->text() : QStringLiteral("<no current item>");
+}
+
+int EventRow(int number) {
+    for (int row = 0; row < kSoundEventCount; ++row)
+        if (SoundEvents()[size_t(row)].number == number)
+            return row;
+    return -1;
+}
+
+void Click(QListWidget *list, const QString &text) {
+    QListWidgetItem *item = list->findItems(text, Qt::MatchExactly).value(0);
+    QVERIFY2(item, qPrintable(text));
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+void DoubleClick(QListWidget *list, const QString &text) {
+    QListWidgetItem *item = list->findItems(text, Qt::MatchExactly).value(0);
+    QVERIFY2(item, qPrintable(text));
+    list->scrollToItem(item);
+    const QPoint at = list->visualItemRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// A program directory with a.wav, b.WAV, c.txt and a sub folder holding d.wav.
+void MakeSoundFolder(Home &home) {
+    for (const char *name : {"a.wav", "b.WAV", "c.txt", "sub/d.wav"})
+        QVERIFY(WriteAll(home.Dir.filePath(name), "RIFF"));
+}
+
+} // namespace
+
 class TestConfigNotebook : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -165,6 +210,7 @@ private Q_SLOTS:
     void repliesPageTextsAndFolders();
     void folderOptionsRefuseBadDays();
     void skipListsAddRemoveAndWrite();
+    void skipListEntryComesFromTheTextDialog();
     void skipListWriteFailureIsReported();
     void unreadableSkipFileIsGreyedAndKept();
     void soundsPageListsWaveFilesAndFolders();
@@ -730,6 +776,33 @@ void TestConfigNotebook::skipListsAddRemoveAndWrite() {
     QVERIFY2(!QFileInfo::exists(home.Dir.filePath("SkipFrom.Rvl")), "an unchanged list is not written");
 }
 
+void TestConfigNotebook::skipListEntryComesFromTheTextDialog() {
+    Home home;
+    home.Open();
+    home.Book->Dialogs().AskText = NotebookDialogs::Standard().AskText;
+    ModalScript script;
+    QString caption;
+    QStringList labels;
+    int maxLength = 0;
+    script.Then("GetString", [&](QDialog *dialog) {
+        caption = dialog->windowTitle();
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            labels << label->text();
+        auto *edit = FindControl<QLineEdit>(dialog, 102);
+        maxLength = edit->maxLength();
+        QTest::keyClicks(edit, "Mallory");
+        dialog->findChild<QPushButton *>("okButton")->click();
+    });
+    home.Control<QPushButton>(Page::kFilters, 105)->click();
+    QVERIFY(script.Done());
+    QCOMPARE(caption, QStringLiteral("Add Skip From"));
+    QCOMPARE(labels, QStringList{"Name"});
+    QCOMPARE(maxLength, 255);
+    QCOMPARE(Lines(home.Control<QListWidget>(Page::kFilters, 102)), QStringList{"Mallory"});
+    QVERIFY(home.PressOk());
+    QCOMPARE(ReadExisting(home.Dir.filePath("SkipFrom.Rvl")), QByteArray("Mallory\r\n"));
+}
+
 void TestConfigNotebook::skipListWriteFailureIsReported() {
     Home home;
     // A link to a file whose name leaves no room for the writer's temporary name: the write fails
@@ -766,50 +839,6 @@ void TestConfigNotebook::unreadableSkipFileIsGreyedAndKept() {
     QCOMPARE(home.Prompter.Boxes().size(), size_t(1));
     QVERIFY(QFileInfo(skip + "/inside").isDir());
 }
-
-namespace {
-
-QStringList Lines(const QListWidget *list) {
-    QStringList lines;
-    for (int i = 0; i < list->count(); ++i)
-        lines << list->item(i)->text();
-    return lines;
-}
-
-QString CurrentText(const QListWidget *list) {
-    return list->currentItem() ? list->currentItem()->text() : QStringLiteral("<no current item>");
-}
-
-int EventRow(int number) {
-    for (int row = 0; row < kSoundEventCount; ++row)
-        if (SoundEvents()[size_t(row)].number == number)
-            return row;
-    return -1;
-}
-
-void Click(QListWidget *list, const QString &text) {
-    QListWidgetItem *item = list->findItems(text, Qt::MatchExactly).value(0);
-    QVERIFY2(item, qPrintable(text));
-    list->scrollToItem(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-}
-
-void DoubleClick(QListWidget *list, const QString &text) {
-    QListWidgetItem *item = list->findItems(text, Qt::MatchExactly).value(0);
-    QVERIFY2(item, qPrintable(text));
-    list->scrollToItem(item);
-    const QPoint at = list->visualItemRect(item).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-}
-
-// A program directory with a.wav, b.WAV, c.txt and a sub folder holding d.wav.
-void MakeSoundFolder(Home &home) {
-    for (const char *name : {"a.wav", "b.WAV", "c.txt", "sub/d.wav"})
-        QVERIFY(WriteAll(home.Dir.filePath(name), "RIFF"));
-}
-
-} // namespace
 
 void TestConfigNotebook::soundsPageListsWaveFilesAndFolders() {
     Home home;
