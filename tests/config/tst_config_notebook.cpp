@@ -35,6 +35,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 class RecordingHelp : public HelpViewer {
@@ -204,6 +207,7 @@ private Q_SLOTS:
     void importRepliesBoxesStayInStep();
     void workPathRefusedWhileThePacketIsThere_data();
     void workPathRefusedWhileThePacketIsThere();
+    void okWritesEachSettingsFileOnceInOrder();
     void chosenFontReachesTheCfgAndTheFrame();
     void failedSettingsWriteIsReported();
     void generalPageProgramsAndBrowsing();
@@ -564,6 +568,39 @@ void TestConfigNotebook::workPathRefusedWhileThePacketIsThere() {
     QCOMPARE(home.State.Run.UnpackCmd, QStringLiteral("unzip %1 -d %2"));
     QCOMPARE(home.State.Run.PackCmd, QStringLiteral("Shrink %1 %2"));
     QCOMPARE(home.State.Data.PackCommand, QStringLiteral("INTERNAL"));
+}
+
+void TestConfigNotebook::okWritesEachSettingsFileOnceInOrder() {
+    Home home;
+    home.Open();
+    home.Control<QCheckBox>(Page::kSounds, 106)->toggle();
+    home.NextColour = QColor(9, 9, 9);
+    home.Control<QPushButton>(Page::kFonts, TFontsPage::kTextColourId)->click();
+    // Each write replaces its file by a rename into the directory.
+    const int watch = inotify_init1(IN_NONBLOCK);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(home.Dir.path()).constData(),
+                              IN_MOVED_TO | IN_CLOSE_WRITE) >= 0);
+    QVERIFY(home.PressOk());
+    QStringList written;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t got = read(watch, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            const QString name = event->len ? QFile::decodeName(event->name) : QString();
+            if (name == QLatin1String("RAVLEN.INI") || name == QLatin1String("RAVLEN.CFG"))
+                written << name;
+            at += ssize_t(sizeof(inotify_event)) + event->len;
+        }
+    }
+    close(watch);
+    QCOMPARE(written, QStringList({"RAVLEN.INI", "RAVLEN.CFG"}));
+    QCOMPARE(home.IniValue("Ravlen", "UseVoice"),
+             home.State.Cfg.UseVoice ? QStringLiteral("Yes") : QStringLiteral("No"));
+    QCOMPARE(home.IniValue("Sounds", "Sound390"), QString());
 }
 
 void TestConfigNotebook::chosenFontReachesTheCfgAndTheFrame() {
