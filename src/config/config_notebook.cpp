@@ -96,6 +96,7 @@ TConfigNotebook::TConfigNotebook(FrameServices &frame, FolderNameSource folders,
         s.Data.TaglineFormat = inUse;
         return ok;
     };
+    Taglines->SampleFormat = [heldFormat] { return *heldFormat; };
     const auto editRecord = Taglines->EditRecord;
     Taglines->EditRecord = [editRecord, heldLastDir](AppState &s, TaglineFileRecord &record, QWidget *owner) {
         const QString inUse = s.Cfg.LastDir;
@@ -176,7 +177,8 @@ bool TConfigNotebook::PacketInWork() const {
     if (Frame.OpenPacket() || state.Run.PacketOpen)
         return true;
     // A packet kept at the last exit waits in the work directory for the next start.
-    return !state.Run.WorkPath.isEmpty() && !FindFileNoCase(state.Run.WorkPath, QStringLiteral("CONTROL.DAT")).isEmpty();
+    return !state.Run.WorkPath.isEmpty() &&
+           !FindFileNoCase(state.Run.WorkPath, QStringLiteral("CONTROL.DAT")).isEmpty();
 }
 
 void TConfigNotebook::Refuse(int pageIndex, const PageRefusal &refusal) {

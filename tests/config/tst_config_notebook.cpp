@@ -16,6 +16,7 @@
 #include "support/modal_script.h"
 #include "support/scripted_prompter.h"
 #include "support/test_files.h"
+#include "write/tagline_dialogs.h"
 #include "write/taglines_page.h"
 
 #include <QApplication>
@@ -214,6 +215,7 @@ private Q_SLOTS:
     void repliesPageTextsAndFolders();
     void folderOptionsRefuseBadDays();
     void skipListsAddRemoveAndWrite();
+    void taglineFormatIsHeldUntilOk();
     void skipListEntryComesFromTheTextDialog();
     void skipListWriteFailureIsReported();
     void unreadableSkipFileIsGreyedAndKept();
@@ -811,6 +813,35 @@ void TestConfigNotebook::skipListsAddRemoveAndWrite() {
     QCOMPARE(ReadExisting(to), "Bob\r\n" + longLine.toLatin1() + "\r\nCarol\r\n");
     QVERIFY2(!QFileInfo::exists(subj), "an emptied list deletes its file");
     QVERIFY2(!QFileInfo::exists(home.Dir.filePath("SkipFrom.Rvl")), "an unchanged list is not written");
+}
+
+void TestConfigNotebook::taglineFormatIsHeldUntilOk() {
+    for (const bool accept : {false, true}) {
+        Home home;
+        home.State.Data.TaglineFormat = QStringLiteral("... %t");
+        home.Open();
+        auto *sample = home.Book->TaglinesPage()->Template()->findChild<QLabel *>();
+        QVERIFY(sample);
+        ModalScript script;
+        script.Then("TaglineConfig", [](QDialog *dialog) {
+            FindControl<QPlainTextEdit>(dialog, TTaglineConfigDialog::kFormatId)->setPlainText("Held: %t");
+            dialog->findChild<QPushButton *>("okButton")->click();
+        });
+        FindControl<QPushButton>(home.Book->TaglinesPage()->Template(), TTaglinesPage::kFormatId)->click();
+        QVERIFY(script.Done());
+        QCOMPARE(home.State.Data.TaglineFormat, QStringLiteral("... %t"));
+        const QLabel *shown =
+            FindControl<QLabel>(home.Book->TaglinesPage()->Template(), TTaglinesPage::kSampleId);
+        QVERIFY2(shown->text().startsWith(QLatin1String("Held: ")), qPrintable(shown->text()));
+        if (accept) {
+            QVERIFY(home.PressOk());
+            QCOMPARE(home.State.Data.TaglineFormat, QStringLiteral("Held: %t"));
+        } else {
+            home.Book->close();
+            QApplication::processEvents();
+            QCOMPARE(home.State.Data.TaglineFormat, QStringLiteral("... %t"));
+        }
+    }
 }
 
 void TestConfigNotebook::skipListEntryComesFromTheTextDialog() {
