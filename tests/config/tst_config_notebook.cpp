@@ -209,6 +209,8 @@ private Q_SLOTS:
     void workPathRefusedWhileThePacketIsThere_data();
     void workPathRefusedWhileThePacketIsThere();
     void okWritesEachSettingsFileOnceInOrder();
+    void pathButtonsPickDirectories_data();
+    void pathButtonsPickDirectories();
     void chosenFontReachesTheCfgAndTheFrame();
     void failedSettingsWriteIsReported();
     void generalPageProgramsAndBrowsing();
@@ -603,6 +605,41 @@ void TestConfigNotebook::okWritesEachSettingsFileOnceInOrder() {
     QCOMPARE(home.IniValue("Ravlen", "UseVoice"),
              home.State.Cfg.UseVoice ? QStringLiteral("Yes") : QStringLiteral("No"));
     QCOMPARE(home.IniValue("Sounds", "Sound390"), QString());
+}
+
+void TestConfigNotebook::pathButtonsPickDirectories_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("prompt");
+    QTest::newRow("QWK") << 105 << 106 << "QWK Path";
+    QTest::newRow("REP") << 109 << 107 << "REP Path";
+    QTest::newRow("Work") << 112 << 108 << "Work Path";
+    QTest::newRow("Export") << 118 << 113 << "Export Path";
+    QTest::newRow("Import") << 104 << 103 << "Import Path";
+}
+
+void TestConfigNotebook::pathButtonsPickDirectories() {
+    QFETCH(int, button);
+    QFETCH(int, edit);
+    QFETCH(QString, prompt);
+    Home home;
+    const QString picked = home.Dir.filePath("picked dir");
+    QVERIFY(QDir().mkpath(picked));
+    home.Open();
+    QStringList asked;
+    home.Book->Dialogs().PickDir = [&](QWidget *, QString &path, const QString &text) {
+        asked << text + QLatin1Char('|') + path;
+        path = picked;
+        return true;
+    };
+    home.Control<QPushButton>(Page::kPaths, button)->click();
+    QCOMPARE(asked, QStringList{prompt + QLatin1Char('|') + home.Dir.path()});
+    QCOMPARE(home.Control<QLineEdit>(Page::kPaths, edit)->text(), picked);
+    QVERIFY(home.PressOk());
+    QCOMPARE(home.BoxTexts(), QStringList());
+    const QStringList keys = {"QwkPath", "RepPath", "WorkDir", "ExportToDir", "ImportFromDir"};
+    const QList<int> edits = {106, 107, 108, 113, 103};
+    QCOMPARE(home.IniValue("Ravlen", keys[edits.indexOf(edit)]), picked);
 }
 
 void TestConfigNotebook::chosenFontReachesTheCfgAndTheFrame() {
