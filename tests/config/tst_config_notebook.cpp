@@ -212,6 +212,8 @@ private Q_SLOTS:
     void pathButtonsPickDirectories_data();
     void pathButtonsPickDirectories();
     void chosenFontReachesTheCfgAndTheFrame();
+    void fontsPageStoresEachChoiceInItsField_data();
+    void fontsPageStoresEachChoiceInItsField();
     void failedSettingsWriteIsReported();
     void generalPageProgramsAndBrowsing();
     void repliesPageTextsAndFolders();
@@ -672,6 +674,72 @@ void TestConfigNotebook::chosenFontReachesTheCfgAndTheFrame() {
     QVERIFY(ReadCfgFile(home.State.Run.CfgFile, written));
     QVERIFY(written.TextFont == expected);
     QCOMPARE(written.ReaderBackColour, Rgb32(0x030201));
+}
+
+void TestConfigNotebook::fontsPageStoresEachChoiceInItsField_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("Quick Message List") << 0 << int(TFontsPage::kEntryFontId) << "MsgListFont";
+    QTest::newRow("Conference List") << 1 << int(TFontsPage::kEntryFontId) << "ConfListFont";
+    QTest::newRow("Write Window") << 2 << int(TFontsPage::kEntryFontId) << "Font2";
+    QTest::newRow("ANSI Window") << 3 << int(TFontsPage::kEntryFontId) << "AnsiFont";
+    QTest::newRow("header font") << 0 << int(TFontsPage::kHeaderFontId) << "Font3";
+    QTest::newRow("text colour") << 0 << int(TFontsPage::kTextColourId) << "TextColours0";
+    QTest::newRow("quoted colour") << 0 << int(TFontsPage::kQuoteColourId) << "TextColours1";
+    QTest::newRow("header background") << 0 << int(TFontsPage::kHeaderBackId) << "TextStyle0";
+    QTest::newRow("header text") << 0 << int(TFontsPage::kHeaderTextId) << "TextStyle1";
+}
+
+void TestConfigNotebook::fontsPageStoresEachChoiceInItsField() {
+    QFETCH(int, entry);
+    QFETCH(int, button);
+    QFETCH(QString, field);
+    Home home;
+    const CfgData before = home.State.Data;
+    home.Open();
+    home.Control<QComboBox>(Page::kFonts, TFontsPage::kEntriesId)->setCurrentIndex(entry);
+    const QFont chosen(QStringLiteral("DejaVu Serif"), 21, QFont::Bold);
+    home.NextFont = chosen;
+    home.NextColour = QColor(10, 20, 30);
+    home.Control<QPushButton>(Page::kFonts, button)->click();
+    if (button == TFontsPage::kEntryFontId)
+        QCOMPARE(home.Control<QLabel>(Page::kFonts, TFontsPage::kSampleId)->font().family(), chosen.family());
+    if (button == TFontsPage::kHeaderFontId)
+        QCOMPARE(home.Control<QLabel>(Page::kFonts, TFontsPage::kHeaderSampleId)->font().family(),
+                 chosen.family());
+    QVERIFY(home.PressOk());
+    const CfgData &data = home.State.Data;
+    const LogFont font = QFontToLogFont(chosen);
+    const QMap<QString, bool> changed = {
+        {"MsgListFont", !(data.MsgListFont == before.MsgListFont)},
+        {"ConfListFont", !(data.ConfListFont == before.ConfListFont)},
+        {"Font2", !(data.Font2 == before.Font2)},
+        {"AnsiFont", !(data.AnsiFont == before.AnsiFont)},
+        {"Font3", !(data.Font3 == before.Font3)},
+        {"TextFont", !(data.TextFont == before.TextFont)},
+        {"TextColours0", data.TextColours[0] != before.TextColours[0]},
+        {"TextColours1", data.TextColours[1] != before.TextColours[1]},
+        {"ReaderBackColour", data.ReaderBackColour != before.ReaderBackColour},
+        {"TextStyle0", data.TextStyle[0] != before.TextStyle[0]},
+        {"TextStyle1", data.TextStyle[1] != before.TextStyle[1]},
+    };
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        QVERIFY2(it.value() == (it.key() == field), qPrintable(it.key()));
+    const QMap<QString, const LogFont *> fonts = {{"MsgListFont", &data.MsgListFont},
+                                                  {"ConfListFont", &data.ConfListFont},
+                                                  {"Font2", &data.Font2},
+                                                  {"AnsiFont", &data.AnsiFont},
+                                                  {"Font3", &data.Font3}};
+    if (fonts.contains(field))
+        QVERIFY(*fonts.value(field) == font);
+    const QMap<QString, Rgb32> colours = {{"TextColours0", data.TextColours[0]},
+                                          {"TextColours1", data.TextColours[1]},
+                                          {"TextStyle0", data.TextStyle[0]},
+                                          {"TextStyle1", data.TextStyle[1]}};
+    if (colours.contains(field))
+        QCOMPARE(colours.value(field), Rgb32(0x1E140A));
+    QCOMPARE(home.Frame->Commands, QList<int>{610});
 }
 
 void TestConfigNotebook::failedSettingsWriteIsReported() {
