@@ -5,6 +5,7 @@ list(APPEND RAVLEN_CORE_SOURCES
 )
 list(APPEND RAVLEN_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/about_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_packet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_search.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_status_line.cpp

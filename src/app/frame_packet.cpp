@@ -97,6 +97,7 @@ void TMainFrame::ExitKeepPacket() {
 }
 TMainFrame::~TMainFrame() {
     // The children go first, while the frame they talk to (and the packet they show) is still whole.
+    delete NotebookWindow.data();
     if (Mdi) {
         Mdi->disconnect(this);
         qDeleteAll(Mdi->subWindowList());

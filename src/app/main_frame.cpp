@@ -270,7 +270,8 @@ void TMainFrame::EnableCommand(int id, bool on) {
     QAction *action = Actions.value(id);
     if (!action)
         return;
-    action->setEnabled(on && !Resources::NotBuiltYet(id));
+    // The notebook's command stays greyed while one is open, whatever a context enables.
+    action->setEnabled(on && !Resources::NotBuiltYet(id) && !(id == cm_Configuration && NotebookOpen));
 }
 
 bool TMainFrame::IsCommandEnabled(int id) const {
@@ -417,6 +418,9 @@ void TMainFrame::RunCommand(int id) {
         return;
     case cm_FontsChanged:
         FontsChanged();
+        return;
+    case cm_Configuration:
+        CmConfiguration();
         return;
     case cm_HelpTopic:
         CurrentHelp().ShowContext(1014);

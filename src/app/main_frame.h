@@ -13,6 +13,7 @@
 
 class AppState;
 class QAction;
+class QDialog;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -83,6 +84,10 @@ public:
     // Opens the editor for a new message; unset, the new-message command opens nothing.
     MessageEnterer EnterMessage;
     bool KeepPacketOnExit() const { return KeepPacket; }
+    // The names of the folders in use (PC bytes) for the configuration notebook; unset, none.
+    std::function<QList<QByteArray>()> FolderNames;
+    // The open configuration notebook, or nullptr.
+    QDialog *Notebook() const;
 
     // A reply to a folder message (message 3823); 1 when an editor opened.
     qintptr ReplyToStoredMessage(const struct StoredReplyRequest &request);
@@ -137,6 +142,9 @@ private:
     // Message search (frame_search.cpp).
     void CmSearchMessages();
 
+    // The configuration notebook (frame_config.cpp).
+    void CmConfiguration();
+
     AppState &App;
     std::unique_ptr<class FramePacketUi> PacketUiImpl;
     std::unique_ptr<class PacketSession> SessionPtr;
@@ -155,6 +163,7 @@ private:
     bool FirstPaint = true;
     bool KeepPacket = false;
     bool NotebookOpen = false; // the configuration notebook tells the frame while it is open
+    QPointer<QDialog> NotebookWindow;
     bool CfgExisted = false;
     int HintPopup = 0;
     int HintId = 0;

@@ -280,12 +280,7 @@ bool ReadSettings(AppState &state, int captionHeight) {
     return read;
 }
 
-bool WriteSettings(AppState &state) {
-    for (int slot = 0; slot < kDisplayFontCount; ++slot)
-        *CfgFontFor(state.Data, slot) = state.Run.DisplayFonts[slot];
-    const bool cfgWritten = WriteCfgFile(CfgPath(state.Run), state.Data);
-
-    IniFile ini(IniPath(state));
+void PutConfigKeys(const AppState &state, IniFile &ini) {
     for (const ConfigKey &key : kConfigKeys) {
         const QString name = QString::fromLatin1(key.Name);
         switch (key.Type) {
@@ -302,6 +297,23 @@ bool WriteSettings(AppState &state) {
             break;
         }
     }
+}
+
+QString SettingsIniPath(const AppState &state) {
+    return IniPath(state);
+}
+
+QString SettingsCfgPath(const AppState &state) {
+    return CfgPath(state.Run);
+}
+
+bool WriteSettings(AppState &state) {
+    for (int slot = 0; slot < kDisplayFontCount; ++slot)
+        *CfgFontFor(state.Data, slot) = state.Run.DisplayFonts[slot];
+    const bool cfgWritten = WriteCfgFile(CfgPath(state.Run), state.Data);
+
+    IniFile ini(IniPath(state));
+    PutConfigKeys(state, ini);
     const bool iniWritten = ini.save();
     return cfgWritten && iniWritten;
 }

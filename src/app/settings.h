@@ -236,6 +236,13 @@ bool ReadSettings(AppState &state, int captionHeight = kDefaultCaptionHeight);
 // The display fonts into Data, the CFG file, then every INI key. False when either file failed.
 bool WriteSettings(AppState &state);
 
+class IniFile;
+// Every key of the "Ravlen" section into ini, unsaved, so other sections can go in the same save.
+void PutConfigKeys(const AppState &state, IniFile &ini);
+// The files WriteSettings writes.
+QString SettingsIniPath(const AppState &state);
+QString SettingsCfgPath(const AppState &state);
+
 // Single keys of the "Ravlen" section of the INI file.
 bool ReadBool(const AppState &state, const QString &key, bool def);
 int ReadInt(const AppState &state, const QString &key, int def);

@@ -112,3 +112,17 @@ void SayPersonalCount(const AppState &state, qint32 count) {
     SayNumber(state, count);
     CurrentWavePlayer().Play(VoiceFile(state, QStringLiteral("prsnlmsg")), kVoiceFlags);
 }
+
+SoundAssignments SoundAssignments::Read(const AppState &state) {
+    SoundAssignments sounds;
+    // One read of the file serves the 31 lookups.
+    const IniFile ini(ResolveIniName(state.Run.IniFile));
+    for (int row = 0; row < kSoundEventCount; ++row)
+        sounds.Files[size_t(row)] = ini.value(kSoundsSection, SoundKey(sounds.Number(row)), QString());
+    return sounds;
+}
+
+void SoundAssignments::WriteTo(IniFile &ini) const {
+    for (int row = 0; row < kSoundEventCount; ++row)
+        ini.setValue(kSoundsSection, SoundKey(Number(row)), Files[size_t(row)]);
+}

@@ -64,3 +64,22 @@ QStringList NumberVoiceFiles(qint32 count);
 // ProgramDir + "/sound/" + name + ".wav", found ignoring case, or in the data directory when the
 // program directory lacks it.
 QString VoiceFile(const AppState &state, const QString &name);
+
+class IniFile;
+
+// The wave files of the 31 events, in the order of SoundEvents(), as the Sounds page edits them.
+class SoundAssignments {
+public:
+    // Each event's file as EventSoundFile reads it.
+    static SoundAssignments Read(const AppState &state);
+
+    int Count() const { return int(Files.size()); }
+    int Number(int row) const { return SoundEvents()[size_t(row)].number; }
+    QString File(int row) const { return Files[size_t(row)]; }
+    void SetFile(int row, const QString &file) { Files[size_t(row)] = file; }
+    // Every key "Sound" + number into section "Sounds", empty for an event without a file.
+    void WriteTo(IniFile &ini) const;
+
+private:
+    std::array<QString, kSoundEventCount> Files;
+};

@@ -1,5 +1,6 @@
 #include "packet/directory_picker.h"
 
+#include "platform/file_lookup.h"
 #include "platform/paths.h"
 #include "res/resource_ui.h"
 
@@ -24,6 +25,10 @@ void AddDirectory(QListWidget *list, const QString &text, const QString &path) {
 } // namespace
 
 void FillDirectoryList(QListWidget *list, const QString &dir, bool withFiles) {
+    FillDirectoryList(list, dir, withFiles, QString());
+}
+
+void FillDirectoryList(QListWidget *list, const QString &dir, bool withFiles, const QString &filePattern) {
     list->clear();
     const QDir d(dir);
     if (!d.isRoot())
@@ -33,7 +38,8 @@ void FillDirectoryList(QListWidget *list, const QString &dir, bool withFiles) {
         AddDirectory(list, name, QDir::cleanPath(d.absoluteFilePath(name)));
     if (withFiles)
         for (const QString &name : d.entryList(QDir::Files, order))
-            new QListWidgetItem(name, list);
+            if (filePattern.isEmpty() || MatchesWildcard(filePattern, name))
+                new QListWidgetItem(name, list);
 }
 
 QString DirectoryOfItem(const QListWidgetItem *item) {

@@ -20,6 +20,8 @@ constexpr int kDirectoryTextId = 121;
 // Fills list with "[..]" (unless dir is the root) and "[name]" for each subdirectory, then with
 // withFiles the file names; directory lines carry their path for DirectoryOfItem.
 void FillDirectoryList(QListWidget *list, const QString &dir, bool withFiles);
+// The same listing with only the files matching the wildcard filePattern, ignoring case.
+void FillDirectoryList(QListWidget *list, const QString &dir, bool withFiles, const QString &filePattern);
 // The directory a line stands for; empty for a file line.
 QString DirectoryOfItem(const QListWidgetItem *item);
 // path as a clean absolute directory when it is one, else fallback.

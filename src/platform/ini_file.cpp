@@ -135,6 +135,13 @@ IniFile::Section &IniFile::sectionFor(const QString &section) {
 void IniFile::setValue(const QString &section, const QString &key, const QString &value) {
     QString text = value;
     text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // Reading trims blanks and drops one pair of outer quotes; one more pair keeps such a value whole.
+    const bool outerBlank = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+    const bool outerQuotes = text.size() >= 2 &&
+                             (text.front() == QLatin1Char('"') || text.front() == QLatin1Char('\'')) &&
+                             text.back() == text.front();
+    if (outerBlank || outerQuotes)
+        text = QLatin1Char('"') + text + QLatin1Char('"');
     Section &s = sectionFor(section);
     const QString folded = Fold(key);
     const QHash<QString, int> &keys = KeysOf(s);

@@ -19,7 +19,8 @@ public:
     bool loadFailed() const { return m_loadFailed; }
 
     QString value(const QString &section, const QString &key, const QString &def) const;
-    // Line breaks inside `value` are written as spaces so a value can never start a new line.
+    // Line breaks inside `value` are written as spaces so a value can never start a new line. A value
+    // with outer blanks or outer matching quotes is written in double quotes, so it reads back whole.
     void setValue(const QString &section, const QString &key, const QString &value);
     // Writes the whole file (new file, then rename), creating it and its directory when missing.
     bool save();

@@ -54,7 +54,8 @@ void SoundEffectPlayer::WaitUntilDone(qint64 durationMs) {
             loop.quit();
     });
     poll.start(kSyncPollMs);
-    loop.exec();
+    // A click during the wait is kept for later: it could close a window that is being made.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     Stop();
 }
 

@@ -13,7 +13,6 @@ const QList<int> kNotBuiltYet = {
     507,                                // export
     511,                                // attachments
     534,                                // export and edit
-    616,                                // settings
     654, 660,                           // reader actions
     701, 702, 703,                      // folders
     1105, 1106,                         // folder backup and restore

@@ -4,17 +4,32 @@
 #include "platform/log_font_qfont.h"
 #include "res/resource_ui.h"
 
+#include <QBoxLayout>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <limits>
 #include <memory>
 
 bool TGetStringDialog::Run(QWidget *parent, QString &text, std::optional<int> maxChars) {
+    return Run(parent, text, QString(), QString(), maxChars);
+}
+
+bool TGetStringDialog::Run(QWidget *parent, QString &text, const QString &caption, const QString &prompt,
+                           std::optional<int> maxChars) {
     const std::unique_ptr<QDialog> dialog(LoadDialog(QStringLiteral("GetString"), parent));
     auto *edit = FindControl<QLineEdit>(dialog.get(), kEditId);
     if (!edit)
         return false;
+    if (!caption.isEmpty())
+        dialog->setWindowTitle(caption);
+    if (!prompt.isEmpty())
+        if (auto *column = qobject_cast<QBoxLayout *>(dialog->layout())) {
+            auto *label = new QLabel(prompt, dialog.get());
+            label->setBuddy(edit);
+            column->insertWidget(0, label);
+        }
     edit->setFont(LogFontToQFont(LogFont::StockOemFixed()));
     // Without a limit the edit takes far more than any line of a list file holds.
     edit->setMaxLength(maxChars ? *maxChars : std::numeric_limits<int>::max());

@@ -17,4 +17,7 @@ public:
     // Shows the text in edit 102; on OK text becomes what the edit holds (at most maxChars characters
     // when given) and true is returned.
     static bool Run(QWidget *parent, QString &text, std::optional<int> maxChars = std::nullopt);
+    // The same with the dialog's caption and a prompt above the edit.
+    static bool Run(QWidget *parent, QString &text, const QString &caption, const QString &prompt,
+                    std::optional<int> maxChars = std::nullopt);
 };

@@ -210,5 +210,6 @@ void TTaglinesPage::ShowDefault() {
 }
 
 void TTaglinesPage::ShowSample() {
-    Sample->setText(ShownLine(FormatTagline(kSampleTagline, State.Data.TaglineFormat)));
+    Sample->setText(
+        ShownLine(FormatTagline(kSampleTagline, SampleFormat ? SampleFormat() : State.Data.TaglineFormat)));
 }

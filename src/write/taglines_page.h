@@ -42,6 +42,8 @@ public:
     std::function<bool(AppState &, TaglineFileRecord &, QWidget *)> EditRecord;
     // Runs "TaglineConfig".
     std::function<bool(AppState &, QWidget *)> EditFormat;
+    // The format the sample shows; unset, the one in use.
+    std::function<QString()> SampleFormat;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -8,3 +8,4 @@ ravlen_test(NAME tst_frame_packet UI SOURCES ${RAVLEN_TEST_DIR}/tst_frame_packet
 # No window outside the shell includes the frame's header, so app/ and the subsystems form no circle.
 add_test(NAME windowsNeverIncludeTheFrame
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}/src -P ${RAVLEN_TEST_DIR}/check/no_frame_include.cmake)
+ravlen_test(NAME tst_frame_config UI SOURCES ${RAVLEN_TEST_DIR}/tst_frame_config.cpp)

@@ -151,6 +151,22 @@ void TestIniFile::writeChangesOnlyTheKeyLine_data() {
         << QByteArray("[R]\r\n") << "R"
         << "K"
         << "a\r\n[Evil]\nX=1" << QByteArray("[R]\r\nK=a  [Evil] X=1\r\n");
+    // Reading trims blanks and drops one pair of quotes, so these go in one more pair.
+    QTest::newRow("trailing blank kept") << QByteArray("[R]\r\n") << "R"
+                                         << "K"
+                                         << "> " << QByteArray("[R]\r\nK=\"> \"\r\n");
+    QTest::newRow("leading blank kept") << QByteArray("[R]\r\n") << "R"
+                                        << "K"
+                                        << " x" << QByteArray("[R]\r\nK=\" x\"\r\n");
+    QTest::newRow("double quotes kept") << QByteArray("[R]\r\n") << "R"
+                                        << "K"
+                                        << "\"a b\"" << QByteArray("[R]\r\nK=\"\"a b\"\"\r\n");
+    QTest::newRow("single quotes kept") << QByteArray("[R]\r\n") << "R"
+                                        << "K"
+                                        << "'q'" << QByteArray("[R]\r\nK=\"'q'\"\r\n");
+    QTest::newRow("one quote alone is not wrapped") << QByteArray("[R]\r\n") << "R"
+                                                    << "K"
+                                                    << "\"a" << QByteArray("[R]\r\nK=\"a\r\n");
     QTest::newRow("value over 255 is written whole")
         << QByteArray("[R]\r\n") << "R"
         << "K" << QString(300, QLatin1Char('y')) << QByteArray("[R]\r\nK=" + QByteArray(300, 'y') + "\r\n");

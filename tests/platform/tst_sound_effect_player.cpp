@@ -1,4 +1,7 @@
+#include "app/settings.h"
+#include "config/sounds.h"
 #include "platform/sound_effect_player.h"
+#include "support/scripted_prompter.h"
 
 #include <QApplication>
 #include <QFile>
@@ -80,6 +83,7 @@ private Q_SLOTS:
     void unplayableFileIsSilentOrBeeps();
     void synchronousPlayGivesUpWhenTheCardNeverReports();
     void realPlayerReturnsFromSynchronousPlay();
+    void voiceWithoutItsFilesIsSilent();
 };
 
 void TestSoundEffectPlayer::synchronousPlayWaitsForTheEnd() {
@@ -192,6 +196,23 @@ void TestSoundEffectPlayer::realPlayerReturnsFromSynchronousPlay() {
     player.Play(dir.filePath("missing.wav"), kSndSync | kSndNoDefault);
     QVERIFY(!player.IsPlaying());
     QVERIFY(player.CurrentFile().isEmpty());
+}
+
+void TestSoundEffectPlayer::voiceWithoutItsFilesIsSilent() {
+    QTemporaryDir dir;
+    AppState state;
+    state.ProgramDir = dir.path();
+    state.Run.IniFile = dir.filePath("RAVLEN.INI");
+    state.Cfg.UseVoice = true;
+    ScriptedPrompter prompter;
+    FakeCardPlayer player;
+    SetWavePlayer(&player);
+    for (const qint32 count : {0, 1, 7, 45, 500})
+        SayPersonalCount(state, count);
+    SetWavePlayer(nullptr);
+    QVERIFY(player.started.isEmpty());
+    QCOMPARE(player.beeps, 0);
+    QCOMPARE(prompter.Boxes().size(), size_t(0));
 }
 
 QTEST_MAIN(TestSoundEffectPlayer)

@@ -115,7 +115,7 @@ const QSet<int> kBuiltNow = {
     cm_CascadeChildren,   cm_CloseAll,         cm_Exit,         cm_ExitKeepPacket, cm_ToggleWindowPositions,
     cm_SortByNumber,      cm_SortByThread,     cm_SortByFrom,   cm_SortByTo,       cm_UpdateMenuChecks,
     cm_AddConference,     cm_DropConference,   cm_ListDown,     cm_ContextHelp,    cm_FindConference,
-    cm_FindNextConference, cm_PacketOptions, cm_NewPacket, cm_ReopenReplies, cm_CopyPtr,
+    cm_FindNextConference, cm_PacketOptions, cm_NewPacket, cm_ReopenReplies, cm_CopyPtr, cm_Configuration,
     // the reading order
     cm_NextMessage, cm_PreviousMessage, cm_PreviousConference, cm_NextConference, cm_NextConferenceKeepView,
     cm_PageOrNext, cm_SkipToNextThread,
