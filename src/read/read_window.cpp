@@ -53,6 +53,8 @@ constexpr int kPanelRows = 4;
 constexpr int kPanelColumn2 = 300;
 constexpr int kPanelColumn3 = 450;
 constexpr int kAttachColumn = 420;
+// A door announces an attachment within the first lines of its message.
+constexpr int kMarkerLinesScanned = 10;
 constexpr int kNameWidth = 300;
 constexpr int kWideWidth = 1000;
 constexpr int kReadWidth = 120;
@@ -295,6 +297,10 @@ void TReadWindow::Display() {
     SetStatics(entry);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FillText(entry);
+    if (ScanAttachmentMarkers()) {
+        Attachment = FindAttachment();
+        SetStatics(entry);
+    }
     TakeMessageAttachment();
     QApplication::restoreOverrideCursor();
     if (app.Cfg.AutoANSI && Upper(FirstBlockStart.left(9)).trimmed() == "[ANSIART]")
@@ -381,6 +387,7 @@ void TReadWindow::FillText(const MessageEntry &entry) {
     Plain->LoadText(QString());
     PlainLoaded = false;
     FirstBlockStart.clear();
+    MarkerLines.clear();
 
     bool colourCodes = false;
     InternetHeaderFilter header(ScanHeaderAndCodes(entry, colourCodes), Replies);
@@ -396,6 +403,8 @@ void TReadWindow::FillText(const MessageEntry &entry) {
     auto add = [&](const QByteArray &line) {
         if (!header.Show(line))
             return;
+        if (MarkerLines.size() < kMarkerLinesScanned)
+            MarkerLines << line;
         if (!Colour->AddLine(line))
             tooLarge = true;
     };
@@ -429,8 +438,22 @@ void TReadWindow::FillText(const MessageEntry &entry) {
 std::optional<AttachmentNames> TReadWindow::FindAttachment() const {
     if (!Attachments)
         return std::nullopt;
-    // A reply is known by its own number in the personal conference.
+    // A reply is known by its own number in the personal conference, which no received message is.
+    if (!Replies && Head.Conference >= kFirstPseudoConference)
+        return std::nullopt;
     return Attachments(Number, Replies ? kPersonalConference : Head.Conference);
+}
+
+bool TReadWindow::ScanAttachmentMarkers() {
+    if (Replies)
+        return false;
+    const AppState &app = App();
+    bool found = false;
+    for (const QByteArray &line : std::as_const(MarkerLines))
+        found = Packet.Attachments.ScanAttachmentMarker(Number, Head.Conference, line, app.Run.WorkPath,
+                                                        app.Run.BbsId) ||
+                found;
+    return found;
 }
 
 void TReadWindow::TakeMessageAttachment() {
@@ -439,17 +462,13 @@ void TReadWindow::TakeMessageAttachment() {
     if (!names)
         return;
     const AppState &app = App();
-    const QString workDir = app.Run.WorkPath;
-    TakeAttachment(
-        workDir, app.Run.BbsId, [names](qint32, quint16) { return names; }, Number,
-        Replies ? kPersonalConference : Head.Conference, Replies);
+    AttachmentEntry entry;
+    entry.Conference = Replies ? kReplyAttachConference : Head.Conference;
+    entry.MessageNumber = Number;
+    entry.StoredName = names->StoredName;
+    entry.FileName = names->FileName;
     // Shown again, the message finds its file already in place.
-    if (!IsBareFileName(names->FileName.toUtf8()))
-        return;
-    const QString dir = FindFileNoCase(workDir, QString::fromLatin1(kAttachDirName));
-    const QString file = dir.isEmpty() ? QString() : FindFileNoCase(dir, names->FileName);
-    if (!file.isEmpty() && QFileInfo(file).isFile())
-        AttachmentPath = file;
+    AttachmentPath = PlaceAttachment(app.Run.WorkPath, app.Run.BbsId, entry, Packet.Attachments);
 }
 
 void TReadWindow::PublishCurrentMessage(const MessageEntry &entry) {
@@ -1037,6 +1056,13 @@ TMdiChild *CreateReadWindow(FrameServices &frame, int confIndex, qint32 position
     PacketState *packet = frame.OpenPacket();
     if (!packet)
         return nullptr;
-    return new TReadWindow(frame, *packet, confIndex, position,
-                           UnicodeToOem(highlight.join(QLatin1Char('\t'))));
+    auto *reader = new TReadWindow(frame, *packet, confIndex, position,
+                                   UnicodeToOem(highlight.join(QLatin1Char('\t'))));
+    reader->SetAttachmentLookup([packet](qint32 number, quint16 conference) -> std::optional<AttachmentNames> {
+        const std::optional<AttachmentEntry> entry = packet->Attachments.FindAttachment(number, conference);
+        if (!entry)
+            return std::nullopt;
+        return AttachmentNames{entry->StoredName, entry->FileName};
+    });
+    return reader;
 }

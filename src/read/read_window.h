@@ -118,6 +118,8 @@ private:
     bool ScanHeaderAndCodes(const MessageEntry &entry, bool &colourCodes);
     void PublishCurrentMessage(const MessageEntry &entry);
     std::optional<AttachmentNames> FindAttachment() const;
+    // The marker lines of a received message enter the attachment table; true when one was new.
+    bool ScanAttachmentMarkers();
     void TakeMessageAttachment();
 
     void LoadPlain();
@@ -172,6 +174,7 @@ private:
     QwkHeader Head;
     MessageFields Fields; // the full To, From and Subject of Head's message
     QByteArray FirstBlockStart; // the first 150 characters of the first text block
+    QList<QByteArray> MarkerLines; // the first lines shown, where a door announces an attachment
     std::shared_ptr<MessageList> Messages;
     AttachmentLookup Attachments;
     std::optional<AttachmentNames> Attachment; // what the lookup said of the displayed message
