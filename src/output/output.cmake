@@ -1,6 +1,7 @@
 # Attachments (core): the table of attached files and their placing.
 # Printing: the page setup and its rules (core), and the print job with its dialogs.
 list(APPEND RAVLEN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/attachment_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/attachment_items.cpp
   ${CMAKE_CURRENT_LIST_DIR}/attachment_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/header_block.cpp

@@ -6,3 +6,4 @@ add_dependencies(tst_print_job rvlzip rvlunzip)
 # The attachment table, its list, markers and placing, headless over real packets.
 ravlen_test(NAME tst_attachment_table SOURCES ${RAVLEN_TEST_DIR}/tst_attachment_table.cpp)
 add_dependencies(tst_attachment_table rvlzip rvlunzip)
+ravlen_test(NAME tst_attachment_copy SOURCES ${RAVLEN_TEST_DIR}/tst_attachment_copy.cpp)
