@@ -10,9 +10,7 @@ namespace {
 const QList<int> kNotBuiltYet = {
     106, 108, 109,                      // new packet, re-open replies, copy pointer file
     201,                                // reader: spare
-    222,                                // attachment window: copy
     507,                                // export
-    511,                                // attachments
     521,                                // spelling
     534,                                // export and edit
     613, 616,                           // dictionaries, settings

@@ -139,7 +139,9 @@ const QSet<int> kBuiltNow = {
     // storing replies
     cm_SaveMessage, cm_SaveNoSignature,
     // the address book, the subject list and the user texts
-    cm_InsertUserText, cm_EditAddressBook, cm_EditSubjectList, cm_UserTexts};
+    cm_InsertUserText, cm_EditAddressBook, cm_EditSubjectList, cm_UserTexts,
+    // the attachment window
+    cm_ShowAttachments, cm_AttachmentCopy};
 
 bool BuiltNow(int id) {
     return kBuiltNow.contains(id) || (id >= cm_ShowBulletinFirst && id <= cm_ShowBulletinLast);
