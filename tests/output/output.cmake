@@ -7,3 +7,6 @@ add_dependencies(tst_print_job rvlzip rvlunzip)
 ravlen_test(NAME tst_attachment_table SOURCES ${RAVLEN_TEST_DIR}/tst_attachment_table.cpp)
 add_dependencies(tst_attachment_table rvlzip rvlunzip)
 ravlen_test(NAME tst_attachment_copy SOURCES ${RAVLEN_TEST_DIR}/tst_attachment_copy.cpp)
+# The File Attachments window on a real frame, with the reply packet its replies' files go out in.
+ravlen_test(NAME tst_attachment_window SOURCES ${RAVLEN_TEST_DIR}/tst_attachment_window.cpp UI)
+add_dependencies(tst_attachment_window rvlzip rvlunzip)
