@@ -2,10 +2,12 @@
 
 #include "app/settings.h"
 #include "config/sounds.h"
+#include "output/attachment_copy.h"
 #include "output/header_block.h"
 #include "output/print_job.h"
 #include "packet/conf_table.h"
 #include "packet/control_dat.h"
+#include "packet/directory_picker.h"
 #include "packet/ndx_record.h"
 #include "platform/code_page.h"
 #include "platform/file_lookup.h"
@@ -36,6 +38,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -436,12 +439,16 @@ void TReadWindow::FillText(const MessageEntry &entry) {
 }
 
 std::optional<AttachmentNames> TReadWindow::FindAttachment() const {
-    if (!Attachments)
-        return std::nullopt;
     // A reply is known by its own number in the personal conference, which no received message is.
     if (!Replies && Head.Conference >= kFirstPseudoConference)
         return std::nullopt;
-    return Attachments(Number, Replies ? kPersonalConference : Head.Conference);
+    const quint16 conference = Replies ? kPersonalConference : Head.Conference;
+    if (Attachments)
+        return Attachments(Number, conference);
+    const std::optional<AttachmentEntry> entry = Packet.Attachments.FindAttachment(Number, conference);
+    if (!entry)
+        return std::nullopt;
+    return AttachmentNames{entry->StoredName, entry->FileName};
 }
 
 bool TReadWindow::ScanAttachmentMarkers() {
@@ -471,10 +478,28 @@ void TReadWindow::TakeMessageAttachment() {
     AttachmentPath = PlaceAttachment(app.Run.WorkPath, app.Run.BbsId, entry, Packet.Attachments);
 }
 
+void TReadWindow::CopyAttachmentFile() {
+    AppState &app = App();
+    const QString source = app.Run.CurrentMessage.Attachment;
+    if (source.isEmpty())
+        return;
+    QString dir = AttachmentCopyStartDir(app);
+    if (!PickDirectory(Frame.FrameWidget(), dir, QStringLiteral("Copy attachment to:")))
+        return;
+    CopyAttachmentOut(app, source, QDir(dir).filePath(QFileInfo(source).fileName()), CurrentPrompter());
+}
+
+void TReadWindow::EnableAttachmentCopy() {
+    // Only the reader in front decides; one behind it keeps its message to itself.
+    if (Frame.ActiveChild() == this)
+        Frame.EnableCommand(cm_CopyAttachment, !AttachmentPath.isEmpty());
+}
+
 void TReadWindow::PublishCurrentMessage(const MessageEntry &entry) {
     AppState &app = App();
     app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Fields, Conf, Replies);
     app.Run.CurrentMessage.Attachment = AttachmentPath;
+    EnableAttachmentCopy();
     const ConfEntry *own = Packet.Table.Find(Conf);
     Frame.Marks().SetLastPosition(own ? own->Number : entry.Conference, Pos);
     app.Run.CurConf = Conf;
@@ -699,6 +724,7 @@ void TReadWindow::Activated() {
     app.Run.CurConf = Conf;
     app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Fields, Conf, Replies);
     app.Run.CurrentMessage.Attachment = AttachmentPath;
+    EnableAttachmentCopy();
 }
 
 QStringList TReadWindow::PrintHeading(const QwkHeader &header, const MessageEntry &entry) const {
@@ -804,6 +830,9 @@ bool TReadWindow::HandleCommand(int id) {
         return true;
     case cm_PrintMessage:
         PrintMessage();
+        return true;
+    case cm_CopyAttachment:
+        CopyAttachmentFile();
         return true;
     case cm_FirstMessage:
         MoveTo(1);
@@ -1056,13 +1085,6 @@ TMdiChild *CreateReadWindow(FrameServices &frame, int confIndex, qint32 position
     PacketState *packet = frame.OpenPacket();
     if (!packet)
         return nullptr;
-    auto *reader = new TReadWindow(frame, *packet, confIndex, position,
-                                   UnicodeToOem(highlight.join(QLatin1Char('\t'))));
-    reader->SetAttachmentLookup([packet](qint32 number, quint16 conference) -> std::optional<AttachmentNames> {
-        const std::optional<AttachmentEntry> entry = packet->Attachments.FindAttachment(number, conference);
-        if (!entry)
-            return std::nullopt;
-        return AttachmentNames{entry->StoredName, entry->FileName};
-    });
-    return reader;
+    return new TReadWindow(frame, *packet, confIndex, position,
+                           UnicodeToOem(highlight.join(QLatin1Char('\t'))));
 }

@@ -5,10 +5,13 @@
 #include "app/settings.h"
 #include "output/attachment_window.h"
 #include "packet/conf_table.h"
+#include "packet/directory_picker.h"
 #include "packet/packet_session.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/start_program.h"
+#include "read/color_read_wnd.h"
+#include "read/read_window.h"
 #include "read/reader_core.h"
 #include "res/command_ids.h"
 #include "res/resource_ui.h"
@@ -73,6 +76,8 @@ private Q_SLOTS:
     void opensByExtension();
     void replyAttachmentsGoOut_data();
     void replyAttachmentsGoOut();
+    void readerCopiesItsMessagesFile_data();
+    void readerCopiesItsMessagesFile();
     void savesScreenshot();
 
 private:
@@ -120,7 +125,9 @@ void TestAttachmentWindow::Open(bool minimized, bool withList, const QByteArray 
     }
     PacketFixture f;
     f.SetBbs("Fixture BBS", "FIXTURE").SetUser("TEST USER");
-    f.AddConference(0, "Main Board").AddConference(7, "Seven");
+    f.AddConference(0, "Main Board").AddConference(7, "Seven").AddConference(9, "Nine");
+    f.AddMessage(
+        {.Conference = 9, .Number = 10, .To = "ALL", .From = "ANN", .Subject = "No file", .Text = "z"});
     f.AddMessage(
         {.Conference = 0, .Number = 11, .To = "ALL", .From = "SYSOP", .Subject = "Two files", .Text = "x"});
     f.AddMessage(
@@ -383,6 +390,72 @@ void TestAttachmentWindow::replyAttachmentsGoOut() {
     // The remaining reply is number 1 now, and so is its attachment.
     QCOMPARE(packet.Attachments.FindAttachment(1, 65000)->StoredName, secondStored);
     QVERIFY(!packet.Attachments.FindAttachment(2, 65000));
+}
+
+void TestAttachmentWindow::readerCopiesItsMessagesFile_data() {
+    QTest::addColumn<bool>("existing"); // the target is there already
+    QTest::addColumn<QString>("box");
+    QTest::newRow("a new file") << false << "Copy successfull!";
+    QTest::newRow("one already there, kept") << true << "<t> already exists.  Replace it?";
+}
+
+void TestAttachmentWindow::readerCopiesItsMessagesFile() {
+    QFETCH(bool, existing);
+    QFETCH(QString, box);
+    ScriptedPrompter prompter;
+    Open(true);
+    const QString out = Home->filePath("downloads");
+    QVERIFY(QDir().mkpath(out));
+    const QString target = out + "/notes.zip";
+    if (existing)
+        QVERIFY(WriteAll(target, "mine"));
+    State->Cfg.LastAttachCopyPath = out;
+    PacketState &packet = Frame->Session()->State();
+    QAction *copy = Frame->Action(cm_CopyAttachment);
+    QVERIFY(copy);
+    QVERIFY(!copy->isEnabled());
+
+    // Conference 9's message has no file: 654 stays greyed there.
+    TMdiChild *plain = CreateReadWindow(*Frame, packet.Table.IndexOf(9), 0, {});
+    plain->SetUp(Frame->AddChild(plain));
+    Frame->ActivateChild(plain);
+    DeliverPendingEvents();
+    QCOMPARE(Frame->CurrentContext(), CommandContext::Reader);
+    QVERIFY(!copy->isEnabled());
+    QVERIFY(State->Run.CurrentMessage.Attachment.isEmpty());
+    TMdiChild *reader = CreateReadWindow(*Frame, packet.Table.IndexOf(0), 0, {});
+    reader->SetUp(Frame->AddChild(reader));
+    Frame->ActivateChild(reader);
+    DeliverPendingEvents();
+    QCOMPARE(State->Run.CurrentMessage.Attachment, State->Run.WorkPath + "/Attach/notes.zip");
+    QVERIFY(copy->isEnabled());
+
+    QString caption;
+    QString shownDir;
+    ModalScript script;
+    script.Then("DIRECTORYPICKER", [&](QDialog *dialog) {
+        caption = dialog->windowTitle();
+        shownDir = FindControl<QLabel>(dialog, kDirectoryTextId)->text();
+        prompter.Queue(existing ? PromptAnswer::No : PromptAnswer::Ok);
+        FindControl<QPushButton>(dialog, 1)->click();
+    });
+    Frame->RunCommand(cm_CopyAttachment);
+    QVERIFY(script.Done());
+    QCOMPARE(caption, QStringLiteral("Copy attachment to:"));
+    QCOMPARE(shownDir, QDir::toNativeSeparators(out));
+    QCOMPARE(prompter.Unexpected(), 0);
+    QCOMPARE(int(prompter.Boxes().size()), 1);
+    QCOMPARE(prompter.Boxes()[0].caption, QStringLiteral("Attachment Copy"));
+    QCOMPARE(prompter.Boxes()[0].text, QString(box).replace("<t>", target));
+    QCOMPARE(ReadAll(target), existing ? QByteArray("mine") : QByteArray("PK zip bytes"));
+
+    // Back on the message without a file, 654 is greyed again.
+    Frame->activateWindow();
+    DeliverPendingEvents();
+    Frame->ActivateChild(plain);
+    static_cast<TReadWindow *>(plain)->ColourView()->setFocus();
+    DeliverPendingEvents();
+    QVERIFY(!copy->isEnabled());
 }
 
 void TestAttachmentWindow::savesScreenshot() {

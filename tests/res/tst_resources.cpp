@@ -140,8 +140,8 @@ const QSet<int> kBuiltNow = {
     cm_SaveMessage, cm_SaveNoSignature,
     // the address book, the subject list and the user texts
     cm_InsertUserText, cm_EditAddressBook, cm_EditSubjectList, cm_UserTexts,
-    // the attachment window
-    cm_ShowAttachments, cm_AttachmentCopy};
+    // the attachment window, and the reader's copy of its message's file
+    cm_ShowAttachments, cm_AttachmentCopy, cm_CopyAttachment};
 
 bool BuiltNow(int id) {
     return kBuiltNow.contains(id) || (id >= cm_ShowBulletinFirst && id <= cm_ShowBulletinLast);
