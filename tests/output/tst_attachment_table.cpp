@@ -294,6 +294,8 @@ void TestAttachmentTable::hostileListTouchesNothingElse() {
     f.AddFile("ATTACHED.LST", list);
     f.AddFile("GOOD1.ZIP", "one");
     f.AddFile("GOOD2.EXE", "two");
+    // A file of the folder's name would keep "Attach" from being made.
+    f.AddFile("attach", "in the way");
     env.Ui.Packets << env.MakePacket(f, "FIXTURE.QWK");
     QVERIFY(env.Session->OpenPacket());
     QVERIFY(env.Session->State().Attachments.Loaded());
@@ -325,6 +327,7 @@ void TestAttachmentTable::hostileListTouchesNothingElse() {
     QVERIFY(QFileInfo::exists(env.WorkFile("SaveInfo.RVL")));
     QVERIFY(QFileInfo::exists(env.WorkFile("REPLY.ATT")));
     QCOMPARE(ReadAll(sentinel), QByteArray("keep me"));
+    QVERIFY(QFileInfo(env.WorkFile("Attach")).isDir());
     QStringList attach = QDir(env.WorkFile("Attach")).entryList(QDir::Files | QDir::Hidden | QDir::System);
     attach.sort();
     QCOMPARE(attach, (QStringList{"good.zip", "tool.exe"}));
