@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace {
@@ -92,30 +94,30 @@ QList<AttachmentEntry> ParseAttachmentList(const QByteArray &data, const StoredN
     }
 
     // A second file under a name already given gets a numbered one that no line of the list uses.
-    QStringList wanted;
+    // Names are compared folded, through hashes: a long hostile list must not take quadratic time.
+    QSet<QString> wanted;
     for (const AttachmentEntry &e : std::as_const(entries))
-        wanted << e.FileName;
-    QList<AttachmentEntry> given;
-    for (AttachmentEntry e : std::as_const(entries)) {
-        const auto holder = [&](const QString &name) -> const AttachmentEntry * {
-            for (const AttachmentEntry &g : given)
-                if (g.FileName.compare(name, Qt::CaseInsensitive) == 0)
-                    return &g;
-            return nullptr;
-        };
-        const AttachmentEntry *held = holder(e.FileName);
-        if (held && held->StoredName.compare(e.StoredName, Qt::CaseInsensitive) != 0) {
-            for (int n = 2;; ++n) {
-                const QString candidate = NumberedAttachmentName(e.FileName, n);
-                if (!holder(candidate) && !wanted.contains(candidate, Qt::CaseInsensitive)) {
-                    e.FileName = candidate;
-                    break;
-                }
-            }
+        wanted.insert(e.FileName.toCaseFolded());
+    QHash<QString, QString> holders; // folded user name -> folded stored name of its first file
+    QHash<QString, int> nextNumber;  // folded user name -> the next "(n)" to try for it
+    for (AttachmentEntry &e : entries) {
+        QString key = e.FileName.toCaseFolded();
+        const QString stored = e.StoredName.toCaseFolded();
+        const auto held = holders.constFind(key);
+        if (held != holders.constEnd() && *held != stored) {
+            int n = nextNumber.value(key, 2);
+            QString candidate;
+            do
+                candidate = NumberedAttachmentName(e.FileName, n++);
+            while (holders.contains(candidate.toCaseFolded()) || wanted.contains(candidate.toCaseFolded()));
+            nextNumber.insert(key, n);
+            e.FileName = candidate;
+            key = candidate.toCaseFolded();
         }
-        given.append(e);
+        if (!holders.contains(key))
+            holders.insert(key, stored);
     }
-    return given;
+    return entries;
 }
 
 QStringList AttachmentMarkerNames(QByteArrayView line) {
