@@ -24,6 +24,7 @@
 #include "write/store_message.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void listsItemsAndOnlyMinimises();
     void withoutListCommandSaysSo();
     void copyCommandCopiesOut();
+    void copyDialogBrowsesKeepsAndOpens();
     void opensByExtension_data();
     void opensByExtension();
     void replyAttachmentsGoOut_data();
@@ -249,6 +251,58 @@ void TestAttachmentWindow::copyCommandCopiesOut() {
     QCOMPARE(prompter.Boxes()[0].caption, QStringLiteral("Attachment Copy"));
     QCOMPARE(prompter.Boxes()[0].text, QStringLiteral("Copy successfull!"));
     QCOMPARE(ReadAll(out + "/sunset.jpg"), ReadAll(window->Items()[1].Path));
+}
+
+void TestAttachmentWindow::copyDialogBrowsesKeepsAndOpens() {
+    ScriptedPrompter prompter;
+    RecordingStarter starter;
+    Open(false);
+    const QString out = Home->filePath("downloads");
+    QVERIFY(QDir().mkpath(out));
+    State->Cfg.LastAttachCopyPath = out;
+    TAttachmentWindow *window = Window();
+    QVERIFY(window);
+    const QString cwd = QDir::currentPath();
+    QString browseDir, afterBrowse;
+    QStringList filters;
+    QString suffix = "unset";
+    ModalScript script;
+    script.Then("CopyAttachment", [&](QDialog *dialog) {
+        FindControl<QPushButton>(dialog, 103)->click();
+        afterBrowse = FindControl<QLineEdit>(dialog, 101)->text();
+        // The work directory is refused and the dialog stays for another folder.
+        FindControl<QLineEdit>(dialog, 101)->setText(State->Run.WorkPath + "/copy.zip");
+        prompter.Queue(PromptAnswer::Ok);
+        FindControl<QPushButton>(dialog, 1)->click();
+        QVERIFY(dialog->isVisible());
+        FindControl<QPushButton>(dialog, 102)->click();
+    });
+    script.Then("CopyAttachmentBrowse", [&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        browseDir = files->directory().absolutePath();
+        filters = files->nameFilters();
+        suffix = files->defaultSuffix();
+        // Typed into the dialog's name field, as a user would.
+        auto *name = files->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(name);
+        name->setText("renamed.zip");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    window->CopyItem(0);
+    QVERIFY(script.Done());
+    QCOMPARE(browseDir, out);
+    QCOMPARE(filters, (QStringList{"ZIP Files (*.zip)", "All Files (*)"}));
+    QCOMPARE(suffix, QString());
+    QCOMPARE(afterBrowse, out + "/renamed.zip");
+    QCOMPARE(QDir::currentPath(), cwd);
+    QCOMPARE(prompter.Unexpected(), 0);
+    QCOMPARE(int(prompter.Boxes().size()), 1);
+    QCOMPARE(prompter.Boxes()[0].text,
+             State->Run.WorkPath +
+                 "/copy.zip is in the work directory of the open packet; choose another folder.");
+    QVERIFY(!QFileInfo::exists(State->Run.WorkPath + "/copy.zip"));
+    // "Open" opens the file as a double click would.
+    QCOMPARE(starter.Desktop, QStringList{window->Items()[0].Path});
 }
 
 void TestAttachmentWindow::opensByExtension_data() {
