@@ -78,6 +78,8 @@ private Q_SLOTS:
     void opensByExtension();
     void replyAttachmentsGoOut_data();
     void replyAttachmentsGoOut();
+    void readerTakesMarkedFiles_data();
+    void readerTakesMarkedFiles();
     void readerCopiesItsMessagesFile_data();
     void readerCopiesItsMessagesFile();
     void savesScreenshot();
@@ -89,6 +91,8 @@ private:
     TAttachmentWindow *Window() const { return FindAttachmentWindow(*Frame); }
     QString Ini() const { return ResolveIniName(State->Run.IniFile); }
 
+    // The text of the message in conference 9.
+    QByteArray NineText = "z";
     std::unique_ptr<QTemporaryDir> Home;
     std::unique_ptr<AppState> State;
     std::unique_ptr<TMainFrame> Frame;
@@ -107,6 +111,7 @@ void TestAttachmentWindow::init() {
 void TestAttachmentWindow::cleanup() {
     Frame.reset();
     State.reset();
+    NineText = "z";
 }
 
 void TestAttachmentWindow::Open(bool minimized, bool withList, const QByteArray &doorId,
@@ -129,7 +134,7 @@ void TestAttachmentWindow::Open(bool minimized, bool withList, const QByteArray 
     f.SetBbs("Fixture BBS", "FIXTURE").SetUser("TEST USER");
     f.AddConference(0, "Main Board").AddConference(7, "Seven").AddConference(9, "Nine");
     f.AddMessage(
-        {.Conference = 9, .Number = 10, .To = "ALL", .From = "ANN", .Subject = "No file", .Text = "z"});
+        {.Conference = 9, .Number = 10, .To = "ALL", .From = "ANN", .Subject = "No file", .Text = NineText});
     f.AddMessage(
         {.Conference = 0, .Number = 11, .To = "ALL", .From = "SYSOP", .Subject = "Two files", .Text = "x"});
     f.AddMessage(
@@ -444,6 +449,41 @@ void TestAttachmentWindow::replyAttachmentsGoOut() {
     // The remaining reply is number 1 now, and so is its attachment.
     QCOMPARE(packet.Attachments.FindAttachment(1, 65000)->StoredName, secondStored);
     QVERIFY(!packet.Attachments.FindAttachment(2, 65000));
+}
+
+void TestAttachmentWindow::readerTakesMarkedFiles_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("taken"); // the file now in "Attach"; empty: none
+    QTest::newRow("at rule") << QByteArray("Here it is.\n@ATTACH  NOTE.TXT\nBye") << "NOTE.TXT";
+    QTest::newRow("colon rule, padded") << QByteArray("\xff@ATTACH :NOTE.TXT      N\nBye") << "NOTE.TXT";
+    QTest::newRow("past the tenth line")
+        << QByteArray("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n@ATTACH  NOTE.TXT") << "";
+    QTest::newRow("a packet file") << QByteArray("@ATTACH  MESSAGES.DAT") << "";
+    QTest::newRow("a missing file") << QByteArray("@ATTACH  GONE.TXT") << "";
+}
+
+void TestAttachmentWindow::readerTakesMarkedFiles() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, taken);
+    ScriptedPrompter prompter;
+    NineText = text;
+    Open(true, true, {}, {{"NOTE.TXT", "a note"}});
+    PacketState &packet = Frame->Session()->State();
+    const QByteArray messages = ReadAll(State->Run.WorkPath + "/MESSAGES.DAT");
+    auto *reader = static_cast<TReadWindow *>(CreateReadWindow(*Frame, packet.Table.IndexOf(9), 0, {}));
+    reader->SetUp(Frame->AddChild(reader));
+    DeliverPendingEvents();
+    const QString inAttach = State->Run.WorkPath + "/Attach/" + taken;
+    QCOMPARE(reader->Static(510)->text(), taken.isEmpty() ? QString() : "Att: " + taken);
+    QCOMPARE(State->Run.CurrentMessage.Attachment, taken.isEmpty() ? QString() : inAttach);
+    if (!taken.isEmpty()) {
+        QCOMPARE(ReadAll(inAttach), QByteArray("a note"));
+        QVERIFY(!QFileInfo::exists(State->Run.WorkPath + "/NOTE.TXT"));
+        QCOMPARE(packet.Attachments.FindAttachment(10, 9)->FileName, taken);
+    } else {
+        QVERIFY(!packet.Attachments.FindAttachment(10, 9));
+    }
+    QCOMPARE(ReadAll(State->Run.WorkPath + "/MESSAGES.DAT"), messages);
 }
 
 void TestAttachmentWindow::readerCopiesItsMessagesFile_data() {
