@@ -74,6 +74,7 @@ private Q_SLOTS:
     void withoutListCommandSaysSo();
     void copyCommandCopiesOut();
     void copyDialogBrowsesKeepsAndOpens();
+    void associatesChosenProgram();
     void opensByExtension_data();
     void opensByExtension();
     void replyAttachmentsGoOut_data();
@@ -185,10 +186,14 @@ void TestAttachmentWindow::listsItemsAndOnlyMinimises() {
     DeliverPendingEvents();
     QVERIFY(!sub->isMinimized());
     QCOMPARE(Frame->CurrentAcceleratorTable(), QStringLiteral("AccListAttachments"));
-    // Escape minimises it.
+    // Escape minimises it, its place remembered.
+    State->Cfg.UseWindowPos = true;
+    State->Cfg.RememberWindowPositions = true;
+    sub->setGeometry(20, 30, 500, 200);
     window->List()->setFocus();
     QTest::keyClick(window->List(), Qt::Key_Escape);
     QVERIFY(sub->isMinimized());
+    QCOMPARE(State->Data.AttachRect, (Rect16{20, 30, 500, 200}));
     // So does the close button.
     Frame->RunCommand(cm_ShowAttachments);
     QVERIFY(!sub->isMinimized());
@@ -308,6 +313,42 @@ void TestAttachmentWindow::copyDialogBrowsesKeepsAndOpens() {
     QVERIFY(!QFileInfo::exists(State->Run.WorkPath + "/copy.zip"));
     // "Open" opens the file as a double click would.
     QCOMPARE(starter.Desktop, QStringList{window->Items()[0].Path});
+}
+
+void TestAttachmentWindow::associatesChosenProgram() {
+    ScriptedPrompter prompter;
+    RecordingStarter starter;
+    Open(false, false, {}, {{"ATTACHED.LST", "0,11,F1,notes.txt\r\n"}, {"F1", "some notes"}}, "txt=NONE");
+    const QString program = Home->filePath("my tools/view");
+    QVERIFY(WriteAll(program, "#!/bin/sh\n"));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    TAttachmentWindow *window = Window();
+    QVERIFY(window);
+    QCOMPARE(window->IconName(0), QStringLiteral("AttachError"));
+    QString filter;
+    ModalScript script;
+    script.Then("AssociateProgram", [&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        filter = files->nameFilters().join('|');
+        files->setDirectory(QFileInfo(program).absolutePath());
+        auto *name = files->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(name);
+        name->setText("view");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    prompter.Queue(PromptAnswer::Yes);
+    window->OpenItem(0);
+    QVERIFY(script.Done());
+    QCOMPARE(prompter.Unexpected(), 0);
+    QCOMPARE(filter, QStringLiteral("Programs (*)"));
+    QCOMPARE(IniFile::ReadString(Ini(), "Extensions", "TXT", QString()), "\"" + program + "\" ^.txt");
+    const QString path = window->Items()[0].Path;
+    QCOMPARE(starter.Started, (QList<QStringList>{{program, path}}));
+    QVERIFY(window->IconName(0) != QStringLiteral("AttachError"));
+    // The next time the association is there.
+    window->OpenItem(0);
+    QCOMPARE(starter.Started.size(), 2);
+    QCOMPARE(int(prompter.Boxes().size()), 1);
 }
 
 void TestAttachmentWindow::opensByExtension_data() {
