@@ -1,6 +1,6 @@
 #pragma once
-#include "packet/control_dat.h"
 #include "output/attachment_table.h"
+#include "packet/control_dat.h"
 #include "packet/headers_dat.h"
 
 #include <QFile>

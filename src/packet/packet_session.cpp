@@ -431,7 +431,8 @@ struct PacketSession::Impl {
             if (!keptIds.contains(file.Id.toUpper()))
                 QFile::remove(App.Run.WorkPath + QLatin1Char('/') + file.Name);
         // A packet file named like the attachment folder would keep the folder from being made.
-        for (const QString &name : QDir(App.Run.WorkPath).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        for (const QString &name :
+             QDir(App.Run.WorkPath).entryList(QDir::Files | QDir::Hidden | QDir::System))
             if (name.compare(kAttachDir, Qt::CaseInsensitive) == 0)
                 QFile::remove(App.Run.WorkPath + QLatin1Char('/') + name);
     }
@@ -455,7 +456,6 @@ struct PacketSession::Impl {
         ReplyPacketIsOurs = false;
     }
 
-    // Reports what went wrong rewriting the reply file; false when the replies must stay put.
     // The replies are numbered anew by a rewrite; their attachments follow them.
     void RenumberReplyAttachments(const CompactResult &compact) {
         if (!compact.Rewritten || !compact.Error.isEmpty())
@@ -464,6 +464,7 @@ struct PacketSession::Impl {
         Packet.Attachments.AddReplyEntries(compact.Lines);
     }
 
+    // Reports what went wrong rewriting the reply file; false when the replies must stay put.
     bool CheckCompact(const CompactResult &compact) {
         if (!compact.Error.isEmpty()) {
             Tell(kErrorCaption,
@@ -781,7 +782,8 @@ bool PacketSession::Impl::OpenUnpacked() {
     }
 
     Ui.RestoreIfMinimized();
-    const AttachmentTable::LoadResult attachments = Packet.Attachments.LoadAttachmentList(run.WorkPath, run.BbsId);
+    const AttachmentTable::LoadResult attachments =
+        Packet.Attachments.LoadAttachmentList(run.WorkPath, run.BbsId);
     if (!attachments.Error.isEmpty())
         Tell(kErrorCaption, attachments.Error, PromptIcon::Stop);
 
