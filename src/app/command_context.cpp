@@ -85,6 +85,11 @@ const QList<CommandContextDef> &Table() {
             d[static_cast<int>(c)].Enabled << kSkipToNextThread;
         for (CommandContext c : {CommandContext::Frame, CommandContext::ConfList, CommandContext::Editor})
             d[static_cast<int>(c)].Disabled << kSkipToNextThread;
+        // The reader's copy of its message's file: the reader enables it while its message has one.
+        constexpr int kCopyAttachment = 654;
+        for (CommandContext c : {CommandContext::Frame, CommandContext::ConfList, CommandContext::Editor,
+                                 CommandContext::MessageList})
+            d[static_cast<int>(c)].Disabled << kCopyAttachment;
         return d;
     }();
     return defs;

@@ -3,6 +3,7 @@
 #include "app/main_frame.h"
 #include "app/mdi_child.h"
 #include "app/settings.h"
+#include "output/attachment_window.h"
 #include "packet/conf_table.h"
 #include "packet/packet_list.h"
 #include "packet/packet_manager_dialog.h"
@@ -45,6 +46,7 @@ public:
         return ::AutoRenamePacket(Frame.State().ProgramDir, packetPath);
     }
     void OpenConferenceList() override { Frame.RunCommand(cm_ConferenceList); }
+    void ShowAttachments(bool minimized) override { ShowAttachmentWindow(Frame, minimized); }
     // After the windows the open has queued (a reader's quick list), so the welcome comes up on top.
     void ShowWelcome() override {
         QMetaObject::invokeMethod(

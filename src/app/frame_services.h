@@ -4,6 +4,7 @@
 #include "app/command_context.h"
 
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -38,6 +39,8 @@ public:
     virtual QAction *Action(int id) const = 0;
     // Installs the accelerator table and enable set of the window that became active.
     virtual void SetCommandContext(CommandContext context) = 0;
+    // Installs only the accelerator table of the window that became active; the enable set stays.
+    virtual void InstallAccelerators(const QString &table) { Q_UNUSED(table); }
 
     // Private messages to the frame: posted ones run when the event loop next turns; sent ones
     // return the frame's answer.

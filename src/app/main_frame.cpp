@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "app/toolbar.h"
 #include "config/sounds.h"
+#include "output/attachment_window.h"
 #include "packet/conf_list_window.h"
 #include "packet/conf_table.h"
 #include "packet/packet_options_dialog.h"
@@ -365,6 +366,9 @@ void TMainFrame::RunCommand(int id) {
         return;
     case cm_PacketOptions:
         RunPacketOptions(this, App);
+        return;
+    case cm_ShowAttachments:
+        ShowAttachmentsCommand(*this);
         return;
     // The lists and user texts need no packet.
     case cm_EditAddressBook:

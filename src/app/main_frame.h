@@ -48,6 +48,7 @@ public:
     void EnableCommand(int id, bool on) override;
     bool IsCommandEnabled(int id) const override;
     void SetCommandContext(CommandContext context) override;
+    void InstallAccelerators(const QString &table) override { ApplyAccelerators(table); }
     CommandContext CurrentContext() const { return Context; }
     QString CurrentAcceleratorTable() const { return AccelTableName; }
     PacketFileFlags &PacketFlags() { return Flags; }

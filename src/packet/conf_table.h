@@ -1,4 +1,5 @@
 #pragma once
+#include "output/attachment_table.h"
 #include "packet/control_dat.h"
 #include "packet/headers_dat.h"
 
@@ -52,8 +53,8 @@ struct PacketState {
     qint32 LastReadPos = -1;
     bool NewPacketMode = false;
     bool OpeningReader = false;
-    // "attached.lst" came with the packet.
-    bool HasAttachments = false;
+    // The attached files of the packet and of the replies; its loaded flag: "attached.lst" was read.
+    AttachmentTable Attachments;
 
     // MESSAGES.DAT, open while the packet is; the reply file BbsId + ".TMP", open once taken up.
     std::unique_ptr<QFile> Messages;

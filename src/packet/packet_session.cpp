@@ -44,7 +44,6 @@ const QString kToReaderExt = QStringLiteral("TOREADER.EXT");
 const QString kDoorId = QStringLiteral("DOOR.ID");
 const QString kSaveInfo = QStringLiteral("SaveInfo.RVL");
 const QString kDemoPacket = QStringLiteral("RAVLEN.QWK");
-const QString kAttachedList = QStringLiteral("attached.lst");
 const QString kAttachDir = QStringLiteral("Attach");
 const QString kControlSav = QStringLiteral("Control.Sav");
 // Archives are unpacked here first, so that nothing they hold lands on the user's replies.
@@ -435,6 +434,11 @@ struct PacketSession::Impl {
         for (const ReplyFileEntry &file : ReplyFileNames(App.Run.WorkPath))
             if (!keptIds.contains(file.Id.toUpper()))
                 QFile::remove(App.Run.WorkPath + QLatin1Char('/') + file.Name);
+        // A packet file named like the attachment folder would keep the folder from being made.
+        for (const QString &name :
+             QDir(App.Run.WorkPath).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (name.compare(kAttachDir, Qt::CaseInsensitive) == 0)
+                QFile::remove(App.Run.WorkPath + QLatin1Char('/') + name);
     }
 
     // A received packet over the work directory, the replies found there kept safe.
@@ -454,6 +458,14 @@ struct PacketSession::Impl {
         if (!rep.isEmpty())
             QFile::remove(rep);
         ReplyPacketIsOurs = false;
+    }
+
+    // The replies are numbered anew by a rewrite; their attachments follow them.
+    void RenumberReplyAttachments(const CompactResult &compact) {
+        if (!compact.Rewritten || !compact.Error.isEmpty())
+            return;
+        Packet.Attachments.RemoveReplyEntries();
+        Packet.Attachments.AddReplyEntries(compact.Lines);
     }
 
     // Reports what went wrong rewriting the reply file; false when the replies must stay put.
@@ -626,7 +638,7 @@ void PacketSession::Impl::TakeUpReplyFile(bool repImported) {
                 Tell(kErrorCaption, kLockedIndexText, PromptIcon::Exclamation);
             run.ReplyCount = takeUp.Replies;
             for (const ReplyAttachment &a : takeUp.Attachments)
-                Ui.AddReplyAttachment(a.Reply, a.StoredName, a.FileName);
+                Packet.Attachments.AddAttachment(a.Reply, kReplyAttachConference, a.StoredName, a.FileName);
         }
     }
     StoreCount(Packet.RepliesIndex, run.ReplyCount);
@@ -780,8 +792,10 @@ bool PacketSession::Impl::OpenUnpacked() {
     }
 
     Ui.RestoreIfMinimized();
-    Ui.LoadAttachmentList();
-    Packet.HasAttachments = !Found(kAttachedList).isEmpty();
+    const AttachmentTable::LoadResult attachments =
+        Packet.Attachments.LoadAttachmentList(run.WorkPath, run.BbsId);
+    if (!attachments.Error.isEmpty())
+        Tell(kErrorCaption, attachments.Error, PromptIcon::Stop);
 
     TakeUpReplyFile(repImported);
 
@@ -801,7 +815,7 @@ bool PacketSession::Impl::OpenUnpacked() {
     Ui.SetBusy(false);
     if (App.Cfg.ShowBBSWelcome)
         Ui.ShowWelcome();
-    if (Packet.HasAttachments)
+    if (Packet.Attachments.Loaded())
         Ui.ShowAttachments(App.Cfg.MinimizeAttachmentWindow);
     // Indexes built from MESSAGES.DAT this time cannot point past its end.
     const qint64 pastEnd = built.Started ? 0 : CountRecordsPastEnd(run.WorkPath, Packet.Messages->size());
@@ -972,6 +986,7 @@ bool PacketSession::ClosePacket() {
 
     const CompactResult compact = CloseReplyFile(app, d->Packet);
     bool keep = !d->CheckCompact(compact);
+    d->RenumberReplyAttachments(compact);
     run.ReplyCount = compact.Error.isEmpty() ? compact.Replies : run.ReplyCount;
     if (!keep && app.Cfg.SaveToFolderOnClose && run.ReplyCount > 0)
         d->Ui.SaveRepliesToFolder(d->Work(run.BbsId + QStringLiteral(".MSG")));
@@ -992,7 +1007,7 @@ bool PacketSession::ClosePacket() {
         d->ClearWorkDir(run.BbsId);
     d->Packet.Table.Dispose();
     d->Packet.ConfTableReady = false;
-    d->Packet.HasAttachments = false;
+    d->Packet.Attachments.Clear();
     run.Closing = false;
     return true;
 }
@@ -1012,7 +1027,7 @@ void PacketSession::KeepPacketForNextRun() {
     run.PacketOpen = false;
     d->Packet.Table.Dispose();
     d->Packet.ConfTableReady = false;
-    d->Packet.HasAttachments = false;
+    d->Packet.Attachments.Clear();
 }
 
 bool PacketSession::SaveReplies() {
@@ -1022,6 +1037,7 @@ bool PacketSession::SaveReplies() {
         return false;
     const CompactResult compact = CloseReplyFile(app, d->Packet);
     const bool rewritten = d->CheckCompact(compact);
+    d->RenumberReplyAttachments(compact);
     if (rewritten)
         run.ReplyCount = compact.Replies;
     bool packed = false;
@@ -1112,7 +1128,7 @@ PacketFileFlags PacketSession::Flags() const {
     if (!run.PacketOpen)
         return {};
     PacketFileFlags flags;
-    flags.Attachments = d->Packet.HasAttachments;
+    flags.Attachments = d->Packet.Attachments.Loaded();
     flags.Welcome = run.HasWelcome;
     flags.Goodbye = run.HasGoodbye;
     flags.NewFiles = run.HasNewFiles;

@@ -57,13 +57,6 @@ public:
     virtual void RecordPacket(const QString &packetPath) { Q_UNUSED(packetPath); }
     // The packet manager's automatic renaming of a received packet; the path to use afterwards.
     virtual QString AutoRenamePacket(const QString &packetPath) { return packetPath; }
-    // The attachment table: the door's list of received files, and each reply's attachment.
-    virtual void LoadAttachmentList() {}
-    virtual void AddReplyAttachment(int reply, const QString &storedName, const QString &fileName) {
-        Q_UNUSED(reply);
-        Q_UNUSED(storedName);
-        Q_UNUSED(fileName);
-    }
     // Copies the replies of the closed reply file into the automatic save folder.
     virtual void SaveRepliesToFolder(const QString &replyFile) { Q_UNUSED(replyFile); }
     virtual bool RunBusy(const QString &label,

@@ -345,6 +345,8 @@ bool WriteReplyFile(const QString &workDir, const QString &bbsId, const QList<QB
         out += message;
     }
     result.Replies = number;
+    if (withLists)
+        result.Lines = lines;
     // Exactly the id's case: the door looks for that name.
     const QString msgPath = workDir + QLatin1Char('/') + MsgName(bbsId);
     QSaveFile msg(msgPath);
@@ -354,6 +356,7 @@ bool WriteReplyFile(const QString &workDir, const QString &bbsId, const QList<QB
         return false;
     }
     RemoveOtherCaseNames(workDir, MsgName(bbsId));
+    result.Rewritten = true;
     if (!withLists)
         return true;
     if (listWas || AnyText(lines)) {
@@ -602,11 +605,14 @@ ReplyTakeUp TakeUpReplies(AppState &state, PacketState &packet, bool preferXref)
             lines[i].clear();
             continue;
         }
-        const QString attachDir = PathNoCase(run.WorkPath, kAttachDir);
-        QDir().mkpath(attachDir);
-        CopyFile(from, attachDir + QLatin1Char('/') + QFileInfo(from).fileName());
-        QString name = NamePart(lines[i]);
-        result.Attachments.append({int(i + 1), QFileInfo(from).fileName(), name.isEmpty() ? stored : name});
+        const QString name = NamePart(lines[i]);
+        AttachmentEntry entry;
+        entry.Conference = kReplyAttachConference;
+        entry.MessageNumber = qint32(i + 1);
+        entry.StoredName = QFileInfo(from).fileName();
+        entry.FileName = name.isEmpty() ? entry.StoredName : name;
+        PlaceAttachment(run.WorkPath, run.BbsId, entry, packet.Attachments);
+        result.Attachments.append({entry.MessageNumber, entry.StoredName, entry.FileName});
     }
     if (result.Replies > 0 || !listPath.isEmpty() || !xrefPath.isEmpty())
         WriteLines(PathNoCase(run.WorkPath, kAttachList), lines);

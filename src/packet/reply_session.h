@@ -43,6 +43,8 @@ struct CompactResult {
     int Dropped = 0; // deleted replies left out
     QString Problem; // the file ended in a damaged message, which was left out
     QString Error;   // nothing was rewritten; the open file is still there
+    bool Rewritten = false; // BbsId.MSG was written anew, its replies numbered from 1
+    QStringList Lines;      // then: the attachment line of each kept reply, in the new order
 };
 
 // Closes the reply file and writes BbsId.MSG anew: the BBS-id block and every active reply,

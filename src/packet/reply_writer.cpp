@@ -156,6 +156,11 @@ StoreResult WriteStoredMessage(AppState &state, PacketState &packet, QList<Store
     }
     replies.seek(replies.size());
     run.ReplyCount = countBefore;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        if (!parts[i].StoredName.isEmpty())
+            packet.Attachments.AddAttachment(
+                qint32(countBefore + i + 1), kReplyAttachConference, parts[i].StoredName,
+                parts[i].FileName.isEmpty() ? parts[i].StoredName : parts[i].FileName);
     CountReplies(state, packet, int(parts.size()));
     result.Ok = true;
     return result;

@@ -2,10 +2,12 @@
 
 #include "app/settings.h"
 #include "config/sounds.h"
+#include "output/attachment_copy.h"
 #include "output/header_block.h"
 #include "output/print_job.h"
 #include "packet/conf_table.h"
 #include "packet/control_dat.h"
+#include "packet/directory_picker.h"
 #include "packet/ndx_record.h"
 #include "platform/code_page.h"
 #include "platform/file_lookup.h"
@@ -36,6 +38,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -53,6 +56,8 @@ constexpr int kPanelRows = 4;
 constexpr int kPanelColumn2 = 300;
 constexpr int kPanelColumn3 = 450;
 constexpr int kAttachColumn = 420;
+// A door announces an attachment within the first lines of its message.
+constexpr int kMarkerLinesScanned = 10;
 constexpr int kNameWidth = 300;
 constexpr int kWideWidth = 1000;
 constexpr int kReadWidth = 120;
@@ -295,6 +300,10 @@ void TReadWindow::Display() {
     SetStatics(entry);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FillText(entry);
+    if (ScanAttachmentMarkers()) {
+        Attachment = FindAttachment();
+        SetStatics(entry);
+    }
     TakeMessageAttachment();
     QApplication::restoreOverrideCursor();
     if (app.Cfg.AutoANSI && Upper(FirstBlockStart.left(9)).trimmed() == "[ANSIART]")
@@ -381,6 +390,7 @@ void TReadWindow::FillText(const MessageEntry &entry) {
     Plain->LoadText(QString());
     PlainLoaded = false;
     FirstBlockStart.clear();
+    MarkerLines.clear();
 
     bool colourCodes = false;
     InternetHeaderFilter header(ScanHeaderAndCodes(entry, colourCodes), Replies);
@@ -396,6 +406,8 @@ void TReadWindow::FillText(const MessageEntry &entry) {
     auto add = [&](const QByteArray &line) {
         if (!header.Show(line))
             return;
+        if (MarkerLines.size() < kMarkerLinesScanned)
+            MarkerLines << line;
         if (!Colour->AddLine(line))
             tooLarge = true;
     };
@@ -427,10 +439,28 @@ void TReadWindow::FillText(const MessageEntry &entry) {
 }
 
 std::optional<AttachmentNames> TReadWindow::FindAttachment() const {
-    if (!Attachments)
+    // A reply is known by its own number in the personal conference, which no received message is.
+    if (!Replies && Head.Conference >= kFirstPseudoConference)
         return std::nullopt;
-    // A reply is known by its own number in the personal conference.
-    return Attachments(Number, Replies ? kPersonalConference : Head.Conference);
+    const quint16 conference = Replies ? kPersonalConference : Head.Conference;
+    if (Attachments)
+        return Attachments(Number, conference);
+    const std::optional<AttachmentEntry> entry = Packet.Attachments.FindAttachment(Number, conference);
+    if (!entry)
+        return std::nullopt;
+    return AttachmentNames{entry->StoredName, entry->FileName};
+}
+
+bool TReadWindow::ScanAttachmentMarkers() {
+    if (Replies)
+        return false;
+    const AppState &app = App();
+    bool found = false;
+    for (const QByteArray &line : std::as_const(MarkerLines))
+        found = Packet.Attachments.ScanAttachmentMarker(Number, Head.Conference, line, app.Run.WorkPath,
+                                                        app.Run.BbsId) ||
+                found;
+    return found;
 }
 
 void TReadWindow::TakeMessageAttachment() {
@@ -439,23 +469,37 @@ void TReadWindow::TakeMessageAttachment() {
     if (!names)
         return;
     const AppState &app = App();
-    const QString workDir = app.Run.WorkPath;
-    TakeAttachment(
-        workDir, app.Run.BbsId, [names](qint32, quint16) { return names; }, Number,
-        Replies ? kPersonalConference : Head.Conference, Replies);
+    AttachmentEntry entry;
+    entry.Conference = Replies ? kReplyAttachConference : Head.Conference;
+    entry.MessageNumber = Number;
+    entry.StoredName = names->StoredName;
+    entry.FileName = names->FileName;
     // Shown again, the message finds its file already in place.
-    if (!IsBareFileName(names->FileName.toUtf8()))
+    AttachmentPath = PlaceAttachment(app.Run.WorkPath, app.Run.BbsId, entry, Packet.Attachments);
+}
+
+void TReadWindow::CopyAttachmentFile() {
+    AppState &app = App();
+    const QString source = app.Run.CurrentMessage.Attachment;
+    if (source.isEmpty())
         return;
-    const QString dir = FindFileNoCase(workDir, QString::fromLatin1(kAttachDirName));
-    const QString file = dir.isEmpty() ? QString() : FindFileNoCase(dir, names->FileName);
-    if (!file.isEmpty() && QFileInfo(file).isFile())
-        AttachmentPath = file;
+    QString dir = AttachmentCopyStartDir(app);
+    if (!PickDirectory(Frame.FrameWidget(), dir, QStringLiteral("Copy attachment to:")))
+        return;
+    CopyAttachmentOut(app, source, QDir(dir).filePath(QFileInfo(source).fileName()), CurrentPrompter());
+}
+
+void TReadWindow::EnableAttachmentCopy() {
+    // Only the reader in front decides; one behind it keeps its message to itself.
+    if (Frame.ActiveChild() == this)
+        Frame.EnableCommand(cm_CopyAttachment, !AttachmentPath.isEmpty());
 }
 
 void TReadWindow::PublishCurrentMessage(const MessageEntry &entry) {
     AppState &app = App();
     app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Fields, Conf, Replies);
     app.Run.CurrentMessage.Attachment = AttachmentPath;
+    EnableAttachmentCopy();
     const ConfEntry *own = Packet.Table.Find(Conf);
     Frame.Marks().SetLastPosition(own ? own->Number : entry.Conference, Pos);
     app.Run.CurConf = Conf;
@@ -680,6 +724,7 @@ void TReadWindow::Activated() {
     app.Run.CurConf = Conf;
     app.Run.CurrentMessage = ReplyDraftFromHeader(Head, Fields, Conf, Replies);
     app.Run.CurrentMessage.Attachment = AttachmentPath;
+    EnableAttachmentCopy();
 }
 
 QStringList TReadWindow::PrintHeading(const QwkHeader &header, const MessageEntry &entry) const {
@@ -785,6 +830,9 @@ bool TReadWindow::HandleCommand(int id) {
         return true;
     case cm_PrintMessage:
         PrintMessage();
+        return true;
+    case cm_CopyAttachment:
+        CopyAttachmentFile();
         return true;
     case cm_FirstMessage:
         MoveTo(1);

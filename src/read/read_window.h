@@ -65,7 +65,7 @@ public:
 
     // Shows the message at Position again from its header.
     void Display();
-    // Where the reader learns of a message's attachment; unset, no message has one.
+    // Where the reader learns of a message's attachment; unset, the packet's attachment table.
     void SetAttachmentLookup(AttachmentLookup lookup) { Attachments = std::move(lookup); }
 
     int ConfIndex() const { return Conf; }
@@ -118,6 +118,8 @@ private:
     bool ScanHeaderAndCodes(const MessageEntry &entry, bool &colourCodes);
     void PublishCurrentMessage(const MessageEntry &entry);
     std::optional<AttachmentNames> FindAttachment() const;
+    // The marker lines of a received message enter the attachment table; true when one was new.
+    bool ScanAttachmentMarkers();
     void TakeMessageAttachment();
 
     void LoadPlain();
@@ -143,6 +145,10 @@ private:
 
     // Printing: the six heading lines, then the plain text or its selected lines.
     void PrintMessage();
+    // Command 654: the displayed message's file copied to a folder the user picks.
+    void CopyAttachmentFile();
+    // 654 follows the displayed message's attachment while this reader is in front.
+    void EnableAttachmentCopy();
     // A message of the list printed without showing it; false when the user cancelled.
     bool PrintBlock(qint32 block);
     bool RunPrint(const QStringList &heading, const QStringList &lines, std::optional<EditorRange> selection);
@@ -172,6 +178,7 @@ private:
     QwkHeader Head;
     MessageFields Fields; // the full To, From and Subject of Head's message
     QByteArray FirstBlockStart; // the first 150 characters of the first text block
+    QList<QByteArray> MarkerLines; // the first lines shown, where a door announces an attachment
     std::shared_ptr<MessageList> Messages;
     AttachmentLookup Attachments;
     std::optional<AttachmentNames> Attachment; // what the lookup said of the displayed message

@@ -9,11 +9,9 @@ namespace {
 // clang-format off
 const QList<int> kNotBuiltYet = {
     201,                                // reader: spare
-    222,                                // attachment window: copy
     507,                                // export
-    511,                                // attachments
     534,                                // export and edit
-    654, 660,                           // reader actions
+    660,                                // reader actions
     701, 702, 703,                      // folders
     1105, 1106,                         // folder backup and restore
     2454,                               // reader: jump between reply and original

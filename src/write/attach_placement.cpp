@@ -1,5 +1,6 @@
 #include "write/attach_placement.h"
 
+#include "output/attachment_table.h"
 #include "platform/file_lookup.h"
 
 #include <QDir>
@@ -93,12 +94,11 @@ QString AttachmentAfterPlacement(const PlacementResult &result, const QString &f
 }
 
 bool IsMarkerDoorName(const QString &doorName, const QString &mailDoorName) {
-    return doorName == QLatin1String("PCBOARD") ||
-           mailDoorName.trimmed().toUpper() == QLatin1String("CAM-MAIL");
+    return IsMarkerDoor(doorName, mailDoorName);
 }
 
 bool IsMarkerDoorName(const QString &doorName) {
-    return IsMarkerDoorName(doorName, doorName);
+    return IsMarkerDoor(doorName);
 }
 
 QByteArray AttachMarkerLine(QByteArrayView fileName) {

@@ -73,11 +73,6 @@ QByteArray Line(const QByteArray &text) {
     return text + kLineEnd;
 }
 
-bool IsPcBoardStyle(const QString &door) {
-    const QString upper = door.trimmed().toUpper();
-    return upper == QLatin1String("PCBOARD") || upper == QLatin1String("CAM-MAIL");
-}
-
 // The stored copy of one attachment in the work directory, removed again when the store fails.
 struct AttachmentCopy {
     QString StoredName;
@@ -97,7 +92,7 @@ AttachmentCopy CopyAttachment(const AppState &state, const StoreRequest &request
                          .arg(kMaxFileName);
         return copy;
     }
-    if (IsPcBoardStyle(state.Run.DoorName)) {
+    if (IsMarkerDoor(state.Run.DoorName)) {
         // These doors take the file under its own name, which must not stand on a file of the packet.
         const QString existing = FindFileNoCase(work, copy.FileName);
         const bool replaced =

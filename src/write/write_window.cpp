@@ -306,7 +306,11 @@ void TWriteWindow::InsertAttachmentLine() {
     // A stored reply taken back already carries its line.
     if (HasAttachMarkerLine(lines))
         return;
-    const PlacementResult placed = PlaceCopyInAttach(app.Run.WorkPath, Message.Attachment, fileName);
+    const PacketState *packet = Frame.OpenPacket();
+    const PlacementResult placed =
+        PlaceCopyInAttach(app.Run.WorkPath, Message.Attachment, fileName, [packet](const QString &name) {
+            return packet && packet->Attachments.ReceivedHoldsName(name);
+        });
     if (placed.State == PlacementState::Failed)
         Tell(QStringLiteral("Error"), placed.Error, PromptIcon::Stop);
     Message.Attachment = AttachmentAfterPlacement(placed, Message.Attachment);
@@ -904,7 +908,10 @@ TWriteWindow *EditStoredReply(FrameServices &frame, const QwkHeader &header, qin
     if (attachment) {
         const QString workDir = app.Run.WorkPath;
         const QString ownCopy = workDir + QLatin1Char('/') + attachment->StoredName;
-        const PlacementResult placed = PlaceCopyInAttach(workDir, ownCopy, attachment->FileName);
+        const PlacementResult placed =
+            PlaceCopyInAttach(workDir, ownCopy, attachment->FileName, [packet](const QString &name) {
+                return packet->Attachments.ReceivedHoldsName(name);
+            });
         if (placed.State == PlacementState::Failed)
             Tell(QStringLiteral("Error"), placed.Error, PromptIcon::Stop);
         draft.Attachment = AttachmentAfterPlacement(placed, ownCopy);

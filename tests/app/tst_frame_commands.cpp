@@ -159,13 +159,13 @@ void TestFrameCommands::contextsSetAcceleratorsAndEnableSets_data() {
     // Every command each context names, built or not: the state the context asks for.
     QTest::newRow("frame")
         << int(CommandContext::Frame) << "RavlenCommands" << QList<int>{}
-        << Ids("103 105 201 301 304 305 401-407 501-510 517-523 530 531 535 585 586 645 660 702 "
+        << Ids("103 105 201 301 304 305 401-407 501-510 517-523 530 531 535 585 586 645 654 660 702 "
                "780 796 797 2454 5233 5234 5236 5454 5455 8798 8799 24320-24324 24335 24336 "
                "24337 24341 7456");
     QTest::newRow("conference list") << int(CommandContext::ConfList) << "ListConfCommands"
                                      << Ids("103 304 305 407 504 506 8799 24335 24336 24337 24341")
                                      << Ids("105 201 301 501 502 503 505 507-510 517-523 530 531 535 585 586 "
-                                            "645 660 702 780 796 797 2454 5233 "
+                                            "645 654 660 702 780 796 797 2454 5233 "
                                             "5234 5236 5454 5455 8798 24320-24324 7456");
     QTest::newRow("reader")
         << int(CommandContext::Reader) << "AccRead"
@@ -184,11 +184,11 @@ void TestFrameCommands::contextsSetAcceleratorsAndEnableSets_data() {
         << int(CommandContext::Editor) << "ACCWrite"
         << Ids("103 407 504 506 518 521 522 523 535 780 5233 5234 5236 5454 5455 24320-24324 24335 "
                "24336 24337 24341")
-        << Ids("105 201 301 304 305 501 502 503 505 507-510 517 519 520 530 531 585 586 645 660 "
+        << Ids("105 201 301 304 305 501 502 503 505 507-510 517 519 520 530 531 585 586 645 654 660 "
                "702 796 797 2454 8798 8799 7456");
     QTest::newRow("message list") << int(CommandContext::MessageList) << "ListCommands"
                                   << Ids("103 105 407 502-509 645 660 702 796 24335 24336 24337 24341 7456")
-                                  << Ids("201 301 304 305 501 510 517-523 530 531 535 585 586 780 2454 5233 "
+                                  << Ids("201 301 304 305 501 510 517-523 530 531 535 585 586 654 780 2454 5233 "
                                          "5234 5236 5454 5455 8798 8799 "
                                          "24320-24324");
 }

@@ -1087,7 +1087,7 @@ void TestPacketSession::receivedPacketCannotPlantReplies() {
     for (const char *name : {"FIXTURE.MSG", "FIXTURE.TMP", "65001.NDX", "ATTACH.RVL", "ATTXREF.DAT"})
         QVERIFY2(!files.contains(QLatin1String(name)), name);
     QCOMPARE(env.App.Run.ReplyCount, 0);
-    QVERIFY(env.Ui.Attachments.isEmpty());
+    QVERIFY(env.Session->State().Attachments.Entries().isEmpty());
     env.Session->ClosePacket();
     QVERIFY(!QFileInfo::exists(env.RepDir() + "/FIXTURE.REP"));
 }
@@ -1239,11 +1239,13 @@ void TestPacketSession::replyPacketImportIgnoresUnsafeAttachmentNames() {
     QCOMPARE(env.App.Run.ReplyCount, 2);
     QCOMPARE(ReadAll(env.WorkFile("Attach.Rvl")), QByteArray("\r\nGOOD.ATT,good.txt\r\n"));
     QVERIFY(!QFileInfo::exists(env.WorkFile("AttXRef.Dat")));
-    QCOMPARE(ReadAll(env.WorkFile("Attach/GOOD.ATT")), QByteArray("good file"));
-    QCOMPARE(env.Ui.Attachments.size(), 1);
-    QCOMPARE(env.Ui.Attachments[0].Reply, 2);
-    QCOMPARE(env.Ui.Attachments[0].StoredName, QString("GOOD.ATT"));
-    QCOMPARE(env.Ui.Attachments[0].FileName, QString("good.txt"));
+    QCOMPARE(ReadAll(env.WorkFile("Attach/good.txt")), QByteArray("good file"));
+    const QList<AttachmentEntry> &entries = env.Session->State().Attachments.Entries();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].MessageNumber, 2);
+    QCOMPARE(entries[0].Conference, kReplyAttachConference);
+    QCOMPARE(entries[0].StoredName, QString("GOOD.ATT"));
+    QCOMPARE(entries[0].FileName, QString("good.txt"));
 
     env.Session->ClosePacket();
     const QString out = env.Temp.filePath("out");

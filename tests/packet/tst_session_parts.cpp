@@ -737,7 +737,7 @@ void TestSessionParts::takeUpLaysOutAttachmentList() {
     QVERIFY(!QFileInfo::exists(dir.filePath("AttXRef.Dat")));
     QCOMPARE(takeUp.Attachments.size(), attachments);
     if (attachments)
-        QCOMPARE(ReadAll(dir.filePath("Attach/A.ATT")), QByteArray("attached"));
+        QCOMPARE(ReadAll(dir.filePath("Attach/" + takeUp.Attachments[0].FileName)), QByteArray("attached"));
 }
 
 QTEST_GUILESS_MAIN(TestSessionParts)

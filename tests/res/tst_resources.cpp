@@ -141,7 +141,9 @@ const QSet<int> kBuiltNow = {
     // spelling
     cm_SpellCheck, cm_PrivateDictionaries,
     // the address book, the subject list and the user texts
-    cm_InsertUserText, cm_EditAddressBook, cm_EditSubjectList, cm_UserTexts};
+    cm_InsertUserText, cm_EditAddressBook, cm_EditSubjectList, cm_UserTexts,
+    // the attachment window, and the reader's copy of its message's file
+    cm_ShowAttachments, cm_AttachmentCopy, cm_CopyAttachment};
 
 bool BuiltNow(int id) {
     return kBuiltNow.contains(id) || (id >= cm_ShowBulletinFirst && id <= cm_ShowBulletinLast);

@@ -60,6 +60,7 @@ public:
         return action;
     }
     void SetCommandContext(CommandContext context) override { Contexts.append(context); }
+    void InstallAccelerators(const QString &table) override { AcceleratorTables.append(table); }
 
     void PostToFrame(int number, qintptr w = 0, qintptr l = 0) override {
         Messages.append({number, w, l, true});
@@ -113,6 +114,7 @@ public:
     mutable QList<int> Commands;
     QList<Message> Messages;
     QList<CommandContext> Contexts;
+    QStringList AcceleratorTables;
     QHash<int, bool> Enabled;
     mutable QHash<int, QAction *> Actions;
 };

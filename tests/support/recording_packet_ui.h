@@ -22,7 +22,6 @@ public:
     QStringList ReadMarkLoads; // "<file> skip=<0|1>"
     QStringList ReadMarkSaves;
     QStringList Recorded;
-    QList<ReplyAttachment> Attachments;
     QList<CommandContext> Contexts;
 
     QString ChoosePacket(const QString &qwkDir) override {
@@ -67,9 +66,6 @@ public:
         if (RenameTo.isEmpty() || !QFile::rename(packetPath, RenameTo))
             return packetPath;
         return RenameTo;
-    }
-    void AddReplyAttachment(int reply, const QString &storedName, const QString &fileName) override {
-        Attachments.append({reply, storedName, fileName});
     }
 
     bool Called(const QString &call) const { return Calls.contains(call); }
