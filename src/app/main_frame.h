@@ -25,6 +25,7 @@ class TMdiChild;
 class PrivateMessage;
 class PacketSession;
 class ReadMarks;
+struct StoredReplyRequest;
 
 // The MDI frame: owns one action per command id, the menu, the status line and the timers,
 // handles the frame's own commands and passes the rest to the active child.
@@ -83,6 +84,11 @@ public:
     // Opens the editor for a new message; unset, the new-message command opens nothing.
     MessageEnterer EnterMessage;
     bool KeepPacketOnExit() const { return KeepPacket; }
+    // Copies the replies of the closed reply file to the automatic save folder.
+    void SaveRepliesToFolder(const QString &replyFile);
+    // The backup's directory and the backup to restore; unset, the user is asked.
+    std::function<bool(QString &dir)> BackupDirChooser;
+    std::function<QString()> RestoreFileChooser;
 
 Q_SIGNALS:
     void FirstPaintFinished();
@@ -120,6 +126,16 @@ private:
 
     // Message search (frame_search.cpp).
     void CmSearchMessages();
+
+    // Folders (frame_folders.cpp, frame_stored_reply.cpp).
+    void CmFolderViewer();
+    bool CmPackFolders();
+    void CmBackupFolders();
+    void CmRestoreFolders();
+    void FinishFolderCommit();
+    qintptr ReplyToStoredMessage(const StoredReplyRequest &request);
+    // Makes the packet of a stored message's BBS the open one; false when it is not.
+    bool PrepareStoredReplyPacket(const StoredReplyRequest &request);
 
     AppState &App;
     std::unique_ptr<class FramePacketUi> PacketUiImpl;

@@ -17,8 +17,6 @@ const QList<int> kNotBuiltYet = {
     534,                                // export and edit
     613, 616,                           // dictionaries, settings
     654, 660,                           // reader actions
-    701, 702, 703,                      // folders
-    1105, 1106,                         // folder backup and restore
     2454,                               // reader: jump between reply and original
 };
 // clang-format on

@@ -138,6 +138,8 @@ const QSet<int> kBuiltNow = {
     cm_TaglineThief,
     // storing replies
     cm_SaveMessage, cm_SaveNoSignature,
+    // folders
+    cm_FolderViewer, cm_AddToFolder, cm_PackFolders, cm_BackupFolders, cm_RestoreFolders,
     // the address book, the subject list and the user texts
     cm_InsertUserText, cm_EditAddressBook, cm_EditSubjectList, cm_UserTexts};
 
