@@ -1,6 +1,10 @@
+#include "app/settings.h"
 #include "folder_test_data.h"
+#include "folders/auto_save_folder.h"
 #include "folders/folder_database.h"
 #include "folders/folder_file_writer.h"
+#include "packet/reply_file.h"
+#include "support/session_env.h"
 #include "support/test_files.h"
 
 #include <QDir>
@@ -134,6 +138,7 @@ private Q_SLOTS:
     void packSurvivesACrashAtEveryByteAndRename();
     void replaceRejectsIncompleteSets();
     void appendLoopSurvivesSigkill();
+    void closeCopiesEachReplyOnce();
 };
 
 void TestFolderDatabase::newDatabaseHasTheRecordLayout() {
@@ -759,6 +764,48 @@ void TestFolderDatabase::replaceRejectsIncompleteSets() {
     QCOMPARE(ReadAll(db.MsgPath()), QByteArray());
     QCOMPARE(ReadAll(db.NdxPath()), QByteArray());
     QVERIFY(db.ListMessages(1).isEmpty());
+}
+
+void TestFolderDatabase::closeCopiesEachReplyOnce() {
+    QTemporaryDir dir;
+    AppState state;
+    state.ProgramDir = dir.path();
+    state.Run.BbsId = QStringLiteral("MYBBS");
+    const QString replies = dir.filePath("MYBBS.MSG");
+    const QByteArray first = ReplyBytes(1, "First reply", 1);
+    const QByteArray deleted = ReplyBytes(1, "Deleted reply", 2, false);
+    const QByteArray second = ReplyBytes(2, QByteArray(300, 'x'), 3);
+    QVERIFY(WriteAll(replies, ReplyIdBlock("MYBBS") + first + deleted + second));
+
+    // No folder of that name: nothing is copied and nothing is written.
+    state.Cfg.AutoSaveFolder = QStringLiteral("Saved replies");
+    AutoSaveResult result = CopyReplyFileToAutoSaveFolder(state, replies);
+    QCOMPARE(result.Copied, 0);
+    QVERIFY(result.Error.isEmpty());
+    QVERIFY(QDir(dir.path()).entryList({"Folders.*"}, QDir::Files).isEmpty());
+
+    FolderDatabase db(dir.path());
+    QString error;
+    db.NewFolder("Other", &error);
+    const qint32 saved = db.NewFolder(" SAVED replies", &error)->id;
+    result = CopyReplyFileToAutoSaveFolder(state, replies);
+    QCOMPARE(result.Copied, 2);
+    QVERIFY(result.Error.isEmpty());
+    // The packet is opened again before its replies went out: the same close copies nothing more.
+    result = CopyReplyFileToAutoSaveFolder(state, replies);
+    QCOMPARE(result.Copied, 0);
+    QCOMPARE(result.Skipped, 2);
+    const auto messages = db.ListMessages(saved);
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0].header, AsStored(first.left(128), "MYBBS"));
+    QCOMPARE(StoredText(dir.path(), messages[0]), first.mid(128));
+    QCOMPARE(StoredText(dir.path(), messages[1]), second.mid(128));
+    QCOMPARE(messages[1].header.mid(116, 6), second.mid(116, 6));
+    // A reply edited since is a new message.
+    const QByteArray edited = ReplyBytes(1, "First reply, edited", 1);
+    QVERIFY(WriteAll(replies, ReplyIdBlock("MYBBS") + edited));
+    QCOMPARE(CopyReplyFileToAutoSaveFolder(state, replies).Copied, 1);
+    QCOMPARE(db.ListMessages(saved).size(), 3);
 }
 
 // The child side of the kill test: appends numbered messages from the count already stored on.

@@ -1,0 +1,426 @@
+// The folder manager and its dialogs on real widgets, the reader's and the quick list's additions.
+#include "app/settings.h"
+#include "app/stored_reply.h"
+#include "config/sounds.h"
+#include "folder_test_data.h"
+#include "folders/folder_database.h"
+#include "folders/folder_dialogs.h"
+#include "folders/folder_view_dialog.h"
+#include "platform/wave_player.h"
+#include "read/find_list_model.h"
+#include "read/msg_list_window.h"
+#include "read/owner_draw_list.h"
+#include "read/read_window.h"
+#include "res/command_ids.h"
+#include "res/message_ids.h"
+#include "res/resource_ui.h"
+#include "support/fake_frame_services.h"
+#include "support/frame_fixture.h"
+#include "support/modal_script.h"
+#include "support/packet_fixture.h"
+#include "support/scripted_prompter.h"
+#include "support/test_files.h"
+#include "support/window_env.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace FolderTestData;
+
+namespace {
+
+class RecordingPlayer : public WavePlayer {
+public:
+    RecordingPlayer() { SetWavePlayer(this); }
+    ~RecordingPlayer() override { SetWavePlayer(nullptr); }
+    void Play(const QString &file, int) override { Played.append(QFileInfo(file).baseName()); }
+    QStringList Played;
+};
+
+// A program directory with two folders: "Mail" with three messages, "Empty" with none.
+struct ManagerEnv {
+    QTemporaryDir Dir;
+    AppState App;
+    ScriptedPrompter Prompter;
+    std::unique_ptr<FakeFrameServices> Frame;
+
+    ManagerEnv() {
+        App.ProgramDir = Dir.path();
+        App.Run.WorkPath = Dir.filePath("work");
+        App.Cfg.ConfirmationMessages = true;
+        FolderDatabase db(Dir.path());
+        QString error;
+        db.NewFolder("Mail", &error);
+        db.NewFolder("Empty", &error);
+        for (const QByteArray &subject : {QByteArray("First"), QByteArray("Second"), QByteArray("Third")})
+            db.AppendFolderMessage(1, Header("ALL", "SENDER", subject, 1), Text({"Text of " + subject}),
+                                   "MYBBS");
+        Frame = std::make_unique<FakeFrameServices>(App);
+    }
+};
+
+QStringList Items(QListWidget *list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+QStringList Lines(TFolderViewDialog &manager) {
+    QStringList lines;
+    for (int i = 0; i < manager.Model()->rowCount(); ++i)
+        lines << manager.Model()->data(manager.Model()->index(i), Qt::DisplayRole).toString();
+    return lines;
+}
+
+QString Line(const QByteArray &a, const QByteArray &b, const QByteArray &c) {
+    return QString::fromLatin1(a.leftJustified(25) + b.leftJustified(25) + c.leftJustified(25));
+}
+
+void Click(QDialog *dialog, int id) {
+    auto *button = FindControl<QPushButton>(dialog, id);
+    QVERIFY(button);
+    button->click();
+}
+
+// Answers the name dialog with text and OK.
+void AnswerName(ModalScript &script, const QString &text) {
+    script.Then("AddFolder", [text](QDialog *d) {
+        FindControl<QLineEdit>(d, TFolderNameDialog::kNameId)->setText(text);
+        Click(d, 1);
+    });
+}
+
+} // namespace
+
+class TestFolderWindows : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { InitResources(); }
+    void managerListsFoldersAndMessages_data();
+    void managerListsFoldersAndMessages();
+    void newRenameAndDeleteFolder();
+    void commandsWithoutSelectionSayWhy();
+    void deletingAMessageMovesThePreview();
+    void moveMessageToAnotherFolder();
+    void replySendsTheWholeLines();
+    void readerAddsTheShownMessage();
+    void listAddsEachSelectedLineOnce();
+    void managerScreenshot();
+};
+
+void TestFolderWindows::managerListsFoldersAndMessages_data() {
+    QTest::addColumn<bool>("subjectFirst");
+    QTest::newRow("to first") << false;
+    QTest::newRow("subject first") << true;
+}
+
+void TestFolderWindows::managerListsFoldersAndMessages() {
+    QFETCH(bool, subjectFirst);
+    ManagerEnv env;
+    env.App.Cfg.DisplaySubjectFirstOnQML = subjectFirst;
+    TFolderViewDialog manager(*env.Frame);
+    QVERIFY(manager.Dialog());
+    QCOMPARE(manager.Dialog()->objectName(), QStringLiteral("Folder_View"));
+    QCOMPARE(Items(manager.Folders()), (QStringList{"Mail", "Empty"}));
+    QCOMPARE(manager.Folders()->currentRow(), 0);
+    const QStringList expected =
+        subjectFirst ? QStringList{Line("First", "ALL", "SENDER"), Line("Second", "ALL", "SENDER"),
+                                   Line("Third", "ALL", "SENDER")}
+                     : QStringList{Line("ALL", "SENDER", "First"), Line("ALL", "SENDER", "Second"),
+                                   Line("ALL", "SENDER", "Third")};
+    QCOMPARE(Lines(manager), expected);
+    auto *heading = FindControl<QLabel>(manager.Dialog(), TFolderViewDialog::kHeadingId);
+    QCOMPARE(heading->text() == TFolderViewDialog::kSubjectFirstHeading, subjectFirst);
+    QCOMPARE(manager.Messages()->currentIndex().row(), 0);
+    QVERIFY(manager.Preview()->toPlainText().startsWith("Text of First\n"));
+    QVERIFY(manager.Preview()->font().fixedPitch());
+    manager.SelectMessage(2);
+    QVERIFY(manager.Preview()->toPlainText().startsWith("Text of Third\n"));
+    manager.SelectFolder(1);
+    QCOMPARE(manager.Model()->rowCount(), 0);
+    QVERIFY(manager.Preview()->toPlainText().isEmpty());
+}
+
+void TestFolderWindows::newRenameAndDeleteFolder() {
+    ManagerEnv env;
+    TFolderViewDialog manager(*env.Frame);
+    ModalScript script;
+    AnswerName(script, "Archive");
+    Click(manager.Dialog(), TFolderViewDialog::kNewFolderId);
+    QCOMPARE(Items(manager.Folders()), (QStringList{"Mail", "Empty", "Archive"}));
+    QCOMPARE(manager.Folders()->currentRow(), 0); // the new folder is not selected
+    FolderDatabase db(env.Dir.path());
+    QCOMPARE(db.FindFolderId("archive"), 3);
+
+    manager.SelectFolder(0);
+    script.Then("AddFolder", [](QDialog *d) {
+        QCOMPARE(FindControl<QLineEdit>(d, TFolderNameDialog::kNameId)->text(), QStringLiteral("Mail"));
+        FindControl<QLineEdit>(d, TFolderNameDialog::kNameId)->setText("Letters");
+        Click(d, 1);
+    });
+    Click(manager.Dialog(), TFolderViewDialog::kRenameFolderId);
+    QCOMPARE(Items(manager.Folders()), (QStringList{"Empty", "Archive", "Letters"}));
+    QCOMPARE(manager.Folders()->currentItem()->text(), QStringLiteral("Letters"));
+    QCOMPARE(manager.Model()->rowCount(), 3);
+    QCOMPARE(db.FolderNames(), (QList<QByteArray>{"Letters", "Empty", "Archive"}));
+
+    env.Prompter.Queue(PromptAnswer::No);
+    Click(manager.Dialog(), TFolderViewDialog::kDeleteFolderId);
+    QCOMPARE(env.Prompter.Boxes().back().caption, QStringLiteral("Delete Folder"));
+    QCOMPARE(env.Prompter.Boxes().back().text, QStringLiteral("Letters"));
+    QCOMPARE(env.Prompter.Boxes().back().icon, PromptIcon::Exclamation);
+    QCOMPARE(env.Prompter.Boxes().back().buttons, PromptButtons::YesNo);
+    QCOMPARE(db.FolderNames().size(), 3);
+    env.Prompter.Queue(PromptAnswer::Yes);
+    Click(manager.Dialog(), TFolderViewDialog::kDeleteFolderId);
+    QCOMPARE(Items(manager.Folders()), (QStringList{"Empty", "Archive"}));
+    QCOMPARE(manager.Folders()->currentRow(), 0);
+    QCOMPARE(manager.Model()->rowCount(), 0);
+    QCOMPARE(db.FolderNames(), (QList<QByteArray>{"Empty", "Archive"}));
+    QVERIFY(script.Done());
+    QCOMPARE(env.Prompter.Unexpected(), 0);
+}
+
+void TestFolderWindows::commandsWithoutSelectionSayWhy() {
+    ManagerEnv env;
+    TFolderViewDialog manager(*env.Frame);
+    manager.SelectFolder(1);
+    struct Case {
+        int id;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {TFolderViewDialog::kReadId, "There is no message selected to read..."},
+        {TFolderViewDialog::kDeleteMessageId, "There is no message selected to delete..."}};
+    for (const Case &c : cases) {
+        Click(manager.Dialog(), c.id);
+        QCOMPARE(env.Prompter.Boxes().back().text, c.text);
+        QCOMPARE(env.Prompter.Boxes().back().caption, QStringLiteral("Error"));
+        QCOMPARE(env.Prompter.Boxes().back().icon, PromptIcon::Stop);
+    }
+    const size_t boxes = env.Prompter.Boxes().size();
+    for (int id : {TFolderViewDialog::kMoveId, TFolderViewDialog::kPrintId, TFolderViewDialog::kReplyId})
+        Click(manager.Dialog(), id);
+    QCOMPARE(env.Prompter.Boxes().size(), boxes);
+    QVERIFY(env.Frame->Messages.isEmpty());
+    {
+        const QSignalBlocker quiet(manager.Folders());
+        manager.Folders()->clearSelection();
+        manager.Folders()->setCurrentItem(nullptr);
+    }
+    Click(manager.Dialog(), TFolderViewDialog::kRenameFolderId);
+    QCOMPARE(env.Prompter.Boxes().back().text, QStringLiteral("There is no folder selected to edit!"));
+    Click(manager.Dialog(), TFolderViewDialog::kDeleteFolderId);
+    QCOMPARE(env.Prompter.Boxes().back().text, QStringLiteral("There is no folder selected to delete..."));
+}
+
+void TestFolderWindows::deletingAMessageMovesThePreview() {
+    ManagerEnv env;
+    TFolderViewDialog manager(*env.Frame);
+    manager.SelectMessage(1);
+    env.Prompter.Queue(PromptAnswer::Yes);
+    Click(manager.Dialog(), TFolderViewDialog::kDeleteMessageId);
+    QCOMPARE(env.Prompter.Boxes().back().caption, QStringLiteral("Delete"));
+    QCOMPARE(env.Prompter.Boxes().back().text, QStringLiteral("Are you sure?"));
+    QCOMPARE(Lines(manager), (QStringList{Line("ALL", "SENDER", "First"), Line("ALL", "SENDER", "Third")}));
+    QCOMPARE(manager.Messages()->currentIndex().row(), 1);
+    QVERIFY(manager.Preview()->toPlainText().startsWith("Text of Third\n"));
+    // Without confirmations no question comes; the last line removed selects the new last.
+    env.App.Cfg.ConfirmationMessages = false;
+    Click(manager.Dialog(), TFolderViewDialog::kDeleteMessageId);
+    QCOMPARE(manager.Messages()->currentIndex().row(), 0);
+    QVERIFY(manager.Preview()->toPlainText().startsWith("Text of First\n"));
+    Click(manager.Dialog(), TFolderViewDialog::kDeleteMessageId);
+    QCOMPARE(manager.Model()->rowCount(), 0);
+    QCOMPARE(manager.Preview()->toPlainText(), QStringLiteral("    "));
+    QCOMPARE(env.Prompter.Boxes().size(), size_t(1));
+    QVERIFY(FolderDatabase(env.Dir.path()).ListMessages(1).isEmpty());
+}
+
+void TestFolderWindows::moveMessageToAnotherFolder() {
+    ManagerEnv env;
+    TFolderViewDialog manager(*env.Frame);
+    manager.SelectMessage(1);
+    ModalScript script;
+    script.Then("Folder_CopyMove", [](QDialog *d) {
+        QCOMPARE(FindControl<QLabel>(d, 202)->text(), QStringLiteral("Second"));
+        QCOMPARE(FindControl<QLabel>(d, 203)->text(), QStringLiteral("Mail"));
+        auto *choice = FindControl<QComboBox>(d, TMoveMessageDialog::kFolderId);
+        QCOMPARE(choice->currentText(), QStringLiteral("Mail"));
+        choice->setCurrentIndex(1);
+        Click(d, 1);
+    });
+    Click(manager.Dialog(), TFolderViewDialog::kMoveId);
+    QVERIFY(script.Done());
+    QCOMPARE(Lines(manager), (QStringList{Line("ALL", "SENDER", "First"), Line("ALL", "SENDER", "Third")}));
+    manager.SelectFolder(1);
+    QCOMPARE(Lines(manager), QStringList{Line("ALL", "SENDER", "Second")});
+}
+
+void TestFolderWindows::replySendsTheWholeLines() {
+    ManagerEnv env;
+    FolderDatabase db(env.Dir.path());
+    const QByteArray longLine(150, 'L');
+    QVERIFY(
+        db.AppendFolderMessage(2, Header("ME", "YOU", "Long", 2), Text({"Short", longLine}), "MYBBS").Ok());
+    TFolderViewDialog manager(*env.Frame);
+    manager.SelectFolder(1);
+    StoredReplyRequest seen;
+    env.Frame->Answer = [&seen](int number, qintptr, qintptr l) -> qintptr {
+        if (number != pm_ReplyToHeader)
+            return 0;
+        seen = *reinterpret_cast<const StoredReplyRequest *>(l);
+        return 1;
+    };
+    manager.Dialog()->show();
+    Click(manager.Dialog(), TFolderViewDialog::kReplyId);
+    QCOMPARE(env.Frame->Messages.size(), 1);
+    QCOMPARE(env.Frame->Messages[0].Number, pm_ReplyToHeader);
+    QCOMPARE(env.Frame->Messages[0].W, qintptr(2));
+    QCOMPARE(seen.lines, (QStringList{"Short", QString::fromLatin1(longLine)}));
+    QCOMPARE(seen.header.mid(96, 12), QByteArray("MYBBS       "));
+    QCOMPARE(manager.Dialog()->result(), int(QDialog::Accepted));
+}
+
+namespace {
+
+PacketFixture ThreeInGeneral() {
+    PacketFixture f;
+    f.SetBbs("Fixture BBS", "FIXTURE").SetUser("TEST USER");
+    f.AddConference(1, "General");
+    for (const QByteArray &subject : {QByteArray("Cats"), QByteArray("Dogs"), QByteArray("Apes")})
+        f.AddMessage(
+            {.Conference = 1, .To = "ALL", .From = "CAROL", .Subject = subject, .Text = subject + " text"});
+    return f;
+}
+
+struct ReaderEnv : WindowEnv {
+    RecordingPlayer Player;
+    ReaderEnv() {
+        Env.App.Cfg.UseWindowPos = false;
+        Env.App.Cfg.AllMaximized = false;
+        Env.App.Cfg.UseSound = true;
+        Env.App.Cfg.StopSystemForSounds = false;
+        Env.App.Run.IniFile = Env.Temp.filePath(QStringLiteral("sounds.ini"));
+        WriteAll(Env.App.Run.IniFile, "[Sounds]\r\nSound190=/snd/190.wav\r\n");
+        FolderDatabase db(Env.ProgramDir());
+        QString error;
+        db.NewFolder("Saved", &error);
+    }
+    ~ReaderEnv() { Frame.reset(); }
+    TReadWindow *Reader() {
+        auto *reader =
+            new TReadWindow(*Frame, Env.Session->State(), Env.Session->State().Table.IndexOf(1), 1);
+        reader->SetUp(Frame->AddChild(reader));
+        return reader;
+    }
+    QStringList StoredSubjects() {
+        QStringList subjects;
+        for (const FolderMessage &m : FolderDatabase(Env.ProgramDir()).ListMessages(1))
+            subjects << QString::fromLatin1(TrimField(QByteArrayView(m.header).sliced(71, 25)));
+        return subjects;
+    }
+};
+
+void PickFirstFolder(ModalScript &script) {
+    script.Then("AddFolderMessage", [](QDialog *d) {
+        auto *list = FindControl<QListWidget>(d, TPickFolderDialog::kListId);
+        QCOMPARE(list->count(), 1);
+        list->setCurrentRow(0);
+        Click(d, 1);
+    });
+}
+
+} // namespace
+
+void TestFolderWindows::readerAddsTheShownMessage() {
+    ReaderEnv r;
+    PacketFixture f = ThreeInGeneral();
+    QVERIFY(r.OpenPacket(f, "FOLD.QWK"));
+    TReadWindow *reader = r.Reader();
+    QVERIFY(reader->HandleCommand(cm_NextMessage));
+    r.Player.Played.clear();
+    // OK with nothing chosen keeps the dialog open with its box.
+    ModalScript script;
+    script.Then("AddFolderMessage", [](QDialog *d) {
+        Click(d, 1);
+        QVERIFY(d->isVisible());
+        FindControl<QListWidget>(d, TPickFolderDialog::kListId)->setCurrentRow(0);
+        Click(d, 1);
+    });
+    QVERIFY(reader->HandleCommand(cm_AddToFolder));
+    QVERIFY(script.Done());
+    QCOMPARE(r.Env.Prompter.Boxes().size(), size_t(1));
+    QCOMPARE(r.Env.Prompter.Boxes()[0].text, QStringLiteral("Please select a folder before selecting Ok..."));
+    QCOMPARE(r.Player.Played, QStringList{"190"});
+    QCOMPARE(r.StoredSubjects(), QStringList{"Dogs"});
+    const FolderMessage stored = FolderDatabase(r.Env.ProgramDir()).ListMessages(1)[0];
+    QCOMPARE(stored.header.mid(96, 12), QByteArray("FIXTURE     "));
+    QVERIFY(
+        FolderDatabase(r.Env.ProgramDir()).RenderFolderMessage(stored.block, false).startsWith("Dogs text"));
+    // Cancel adds nothing.
+    script.Then("AddFolderMessage", [](QDialog *d) { Click(d, 2); });
+    QVERIFY(reader->HandleCommand(cm_AddToFolder));
+    QCOMPARE(r.StoredSubjects(), QStringList{"Dogs"});
+}
+
+void TestFolderWindows::listAddsEachSelectedLineOnce() {
+    ReaderEnv r;
+    r.Env.App.Cfg.MsgWindowFollowsQML = false;
+    PacketFixture f = ThreeInGeneral();
+    QVERIFY(r.OpenPacket(f, "FOLD.QWK"));
+    TReadWindow *reader = r.Reader();
+    QVERIFY(reader->HandleCommand(cm_MessageIndex));
+    DeliverPendingEvents();
+    TMsgListWindow *list = reader->LinkedList();
+    QVERIFY(list);
+    for (int row : {0, 1, 2})
+        list->Lines()->selectionModel()->select(list->Lines()->Model()->index(row),
+                                                QItemSelectionModel::Select);
+    r.Player.Played.clear();
+    ModalScript script;
+    PickFirstFolder(script);
+    QVERIFY(list->HandleCommand(cm_AddToFolder));
+    QVERIFY(script.Done());
+    QCOMPARE(r.StoredSubjects(), (QStringList{"Cats", "Dogs", "Apes"}));
+    QCOMPARE(r.Player.Played, (QStringList{"190", "190", "190"}));
+    QCOMPARE(reader->Position(), 1); // nothing was shown
+    // One line: its own message, not the reader's.
+    list->Lines()->selectionModel()->clearSelection();
+    list->Lines()->selectionModel()->select(list->Lines()->Model()->index(2), QItemSelectionModel::Select);
+    PickFirstFolder(script);
+    QVERIFY(list->HandleCommand(cm_AddToFolder));
+    QCOMPARE(r.StoredSubjects(), (QStringList{"Cats", "Dogs", "Apes", "Apes"}));
+    // Cancel in the dialog stops the run.
+    for (int row : {0, 1})
+        list->Lines()->selectionModel()->select(list->Lines()->Model()->index(row),
+                                                QItemSelectionModel::Select);
+    script.Then("AddFolderMessage", [](QDialog *d) { Click(d, 2); });
+    QVERIFY(list->HandleCommand(cm_AddToFolder));
+    QCOMPARE(r.StoredSubjects().size(), 4);
+}
+
+void TestFolderWindows::managerScreenshot() {
+    ManagerEnv env;
+    TFolderViewDialog manager(*env.Frame);
+    manager.Dialog()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(manager.Dialog()));
+    manager.SelectMessage(1);
+    const QString out = qEnvironmentVariable("RAVLEN_SCREENSHOT_DIR");
+    const QImage image = manager.Dialog()->grab().toImage();
+    QVERIFY(!image.isNull());
+    if (!out.isEmpty())
+        QVERIFY(image.save(out + "/folder_manager.png"));
+}
+
+QTEST_MAIN(TestFolderWindows)
+#include "tst_folder_windows.moc"
