@@ -1,4 +1,5 @@
 // The folder manager and its dialogs on real widgets, the reader's and the quick list's additions.
+#include "app/main_frame.h"
 #include "app/settings.h"
 #include "app/stored_reply.h"
 #include "config/sounds.h"
@@ -21,6 +22,7 @@
 #include "support/scripted_prompter.h"
 #include "support/test_files.h"
 #include "support/window_env.h"
+#include "support/zip_layout.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -115,6 +117,9 @@ private Q_SLOTS:
     void readerAddsTheShownMessage();
     void listAddsEachSelectedLineOnce();
     void managerScreenshot();
+    void backupAndRestoreRoundTrip();
+    void restoreTakesOnlyTheDatabase_data();
+    void restoreTakesOnlyTheDatabase();
 };
 
 void TestFolderWindows::managerListsFoldersAndMessages_data() {
@@ -420,6 +425,159 @@ void TestFolderWindows::managerScreenshot() {
     QVERIFY(!image.isNull());
     if (!out.isEmpty())
         QVERIFY(image.save(out + "/folder_manager.png"));
+}
+
+namespace {
+
+// A real frame over a program directory holding a folder database.
+struct FrameHome {
+    QTemporaryDir Home;
+    ScriptedPrompter Prompter;
+    std::unique_ptr<AppState> State;
+    std::unique_ptr<TMainFrame> Frame;
+    QByteArray Dat, Ndx, Msg, Ini;
+
+    bool Open() {
+        if (!PrepareFrameHome(Home.path(), "1.42", true, "ShowBBSWelcome=No\r\n"))
+            return false;
+        qputenv("RAVLEN_HOME", Home.path().toUtf8());
+        State = std::make_unique<AppState>();
+        Frame = std::make_unique<TMainFrame>(*State, QStringList{});
+        FolderDatabase db(State->ProgramDir);
+        QString error;
+        db.NewFolder("Mail", &error);
+        for (int i = 0; i < 3; ++i)
+            db.AppendFolderMessage(1, Header("ALL", "ME", "Saved " + QByteArray::number(i), 1),
+                                   Text({"Body"}), "BBS");
+        Dat = ReadAll(db.DatPath());
+        Ndx = ReadAll(db.NdxPath());
+        Msg = ReadAll(db.MsgPath());
+        Ini = ReadAll(ProgramFile("RAVLEN.INI"));
+        return !Dat.isEmpty() && !Msg.isEmpty();
+    }
+    QString ProgramFile(const QString &name) const { return State->ProgramDir + "/" + name; }
+    bool Unchanged() const {
+        return ReadExisting(ProgramFile("Folders.Dat")) == Dat &&
+               ReadExisting(ProgramFile("Folders.Ndx")) == Ndx &&
+               ReadExisting(ProgramFile("Folders.Msg")) == Msg &&
+               ReadExisting(ProgramFile("RAVLEN.INI")) == Ini;
+    }
+    // Nothing of a backup or restore run stays behind in the program directory.
+    QStringList Leftovers() const {
+        QStringList left;
+        for (const QString &name : QDir(State->ProgramDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (name.startsWith("Rvl", Qt::CaseInsensitive) || name.endsWith(".tmp", Qt::CaseInsensitive))
+                left << name;
+        return left;
+    }
+    ~FrameHome() {
+        Frame.reset();
+        State.reset();
+        qunsetenv("RAVLEN_HOME");
+    }
+};
+
+} // namespace
+
+void TestFolderWindows::backupAndRestoreRoundTrip() {
+    FrameHome env;
+    QVERIFY(env.Open());
+    QTemporaryDir target;
+    env.Frame->BackupDirChooser = [&target](QString &dir) {
+        dir = target.path();
+        return true;
+    };
+    env.Frame->RunCommand(cm_BackupFolders);
+    const QString archive = target.filePath("folders.zip");
+    QVERIFY(QFileInfo(archive).size() > 0);
+    QStringList names;
+    for (const ZipEntryLayout &entry : ReadZipLayoutFile(archive).entries)
+        names << QString::fromLatin1(entry.name);
+    names.sort();
+    QCOMPARE(names, (QStringList{"Folders.Dat", "Folders.Msg", "Folders.Ndx"}));
+    QCOMPARE(env.Prompter.Boxes().size(), size_t(0));
+
+    // The database changes; the restore brings back what was backed up.
+    FolderDatabase db(env.State->ProgramDir);
+    QVERIFY(db.DeleteFolder(1).Ok());
+    QVERIFY(db.AppendFolderMessage(1, Header("A", "B", "Later", 0), {}, "BBS").Ok());
+    env.Frame->RestoreFileChooser = [archive] { return archive; };
+    env.Prompter.Queue(PromptAnswer::No);
+    env.Frame->RunCommand(cm_RestoreFolders);
+    QCOMPARE(env.Prompter.Boxes().back().caption, QStringLiteral("Restore Folders"));
+    QCOMPARE(env.Prompter.Boxes().back().text,
+             "Are you sure you want to restore your folders from: \r\n\r\n" + archive.toUpper() + " to " +
+                 env.State->ProgramDir.toUpper() +
+                 "\r\n\r\nThis procedure will overwrite any messages you currently\r\nhave saved in your "
+                 "folders!");
+    QCOMPARE(env.Prompter.Boxes().back().icon, PromptIcon::Exclamation);
+    QVERIFY(db.FolderNames().isEmpty());
+    env.Prompter.Queue(PromptAnswer::Yes);
+    env.Frame->RunCommand(cm_RestoreFolders);
+    QCOMPARE(env.Prompter.Boxes().size(), size_t(2));
+    QVERIFY(env.Unchanged());
+    QCOMPARE(db.ListMessages(1).size(), 3);
+    QVERIFY(env.Leftovers().isEmpty());
+
+    // A backup that cannot be written says so.
+    env.Frame->BackupDirChooser = [](QString &dir) {
+        dir = "/nonexistent/dir";
+        return true;
+    };
+    env.Frame->RunCommand(cm_BackupFolders);
+    QCOMPARE(env.Prompter.Boxes().size(), size_t(3));
+    QVERIFY(env.Prompter.Boxes().back().text.startsWith("The folder database could not be backed up"));
+}
+
+void TestFolderWindows::restoreTakesOnlyTheDatabase_data() {
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("parent directory")
+        << QList<QByteArray>{"../Folders.Dat", "Folders.Ndx", "Folders.Msg"} << false;
+    QTest::newRow("absolute name") << QList<QByteArray>{"/tmp/Folders.Dat", "Folders.Ndx", "Folders.Msg"}
+                                   << false;
+    QTest::newRow("settings only") << QList<QByteArray>{"RAVLEN.INI"} << false;
+    QTest::newRow("settings beside the database")
+        << QList<QByteArray>{"RAVLEN.INI", "FOLDERS.DAT", "folders.ndx", "Folders.Msg"} << true;
+    QTest::newRow("messages only") << QList<QByteArray>{"Folders.Msg"} << false;
+    QTest::newRow("index without messages") << QList<QByteArray>{"Folders.Dat", "Folders.Ndx"} << false;
+    QTest::newRow("folder list only") << QList<QByteArray>{"Folders.Dat"} << true;
+    QTest::newRow("not an archive") << QList<QByteArray>{} << false;
+}
+
+void TestFolderWindows::restoreTakesOnlyTheDatabase() {
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(bool, restored);
+    FrameHome env;
+    QVERIFY(env.Open());
+    const QByteArray newDat = QByteArray(134, '\0') + FolderRecord("Restored", 1, 1);
+    QList<ZipFileEntry> entries;
+    for (const QByteArray &name : names) {
+        const QByteArray lower = name.toLower();
+        entries.append({name, lower.endsWith(".dat")   ? newDat
+                              : lower.endsWith(".ini") ? QByteArray("[Ravlen]\r\nRvlDir=/elsewhere\r\n")
+                                                       : QByteArray()});
+    }
+    QTemporaryDir source;
+    const QString archive = source.filePath("Folders.zip");
+    QVERIFY(WriteAll(archive, names.isEmpty() ? QByteArray("not a zip at all") : MakeZip(entries)));
+    env.Frame->RestoreFileChooser = [archive] { return archive; };
+    env.Prompter.Queue(PromptAnswer::Yes);
+    env.Frame->RunCommand(cm_RestoreFolders);
+    QCOMPARE(ReadExisting(env.ProgramFile("RAVLEN.INI")), env.Ini);
+    QVERIFY(!QFile::exists(QFileInfo(env.State->ProgramDir).dir().filePath("Folders.Dat")));
+    QVERIFY(env.Leftovers().isEmpty());
+    if (restored) {
+        QCOMPARE(env.Prompter.Boxes().size(), size_t(1));
+        QCOMPARE(ReadAll(env.ProgramFile("Folders.Dat")), newDat);
+        QCOMPARE(ReadExisting(env.ProgramFile("Folders.Msg")), QByteArray());
+        QCOMPARE(ReadExisting(env.ProgramFile("Folders.Ndx")), QByteArray());
+    } else {
+        QVERIFY(env.Unchanged());
+        QCOMPARE(env.Prompter.Boxes().size(), size_t(2));
+        QVERIFY2(env.Prompter.Boxes().back().text.startsWith("The folders could not be restored from"),
+                 qPrintable(env.Prompter.Boxes().back().text));
+    }
 }
 
 QTEST_MAIN(TestFolderWindows)
