@@ -85,6 +85,14 @@ private:
     qint64 Size = 0;
 };
 
+// Only a missing file is created: one that exists but cannot be opened may still hold the archive.
+bool OpenOrCreate(QFile &file) {
+    constexpr auto kMode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+    if (file.open(kMode | QIODevice::ExistingOnly))
+        return true;
+    return !file.exists() && file.open(kMode | QIODevice::NewOnly);
+}
+
 qint32 ReadInt32(const char *at) {
     return qFromLittleEndian<qint32>(at);
 }
@@ -364,11 +372,9 @@ FolderResult FolderDatabase::AppendFolderMessage(qint32 folderId, QByteArrayView
     }
     QFile msg(MsgPath());
     QFile ndx(NdxPath());
-    // Only a missing file is created: one that exists but cannot be opened may still hold the archive.
-    const bool msgExists = msg.exists(), ndxExists = ndx.exists();
-    if (!msg.open(msgExists ? QIODevice::ReadWrite : QIODevice::ReadWrite | QIODevice::NewOnly))
+    if (!OpenOrCreate(msg))
         return {CannotOpen(MsgPath())};
-    if (!ndx.open(ndxExists ? QIODevice::ReadWrite : QIODevice::ReadWrite | QIODevice::NewOnly))
+    if (!OpenOrCreate(ndx))
         return {CannotOpen(NdxPath())};
 
     const qint64 msgSize = msg.size();
