@@ -7,6 +7,8 @@
 #include "folders/folder_database.h"
 #include "folders/folder_dialogs.h"
 #include "folders/folder_view_dialog.h"
+#include "platform/private_message.h"
+#include "platform/start_program.h"
 #include "platform/wave_player.h"
 #include "read/find_list_model.h"
 #include "read/msg_list_window.h"
@@ -38,6 +40,24 @@
 using namespace FolderTestData;
 
 namespace {
+
+class RecordingStarter : public ProgramStarter {
+public:
+    RecordingStarter() { SetStarter(this); }
+    ~RecordingStarter() override { SetStarter(nullptr); }
+    bool Start(const QString &program, const QStringList &arguments, QString *error) override {
+        Started.append(QStringList{program} + arguments);
+        if (Fail && error)
+            *error = QStringLiteral("no such program");
+        return !Fail;
+    }
+    bool OpenWithDesktop(const QString &path, QString *) override {
+        Started.append(QStringList{"desktop", path});
+        return true;
+    }
+    QList<QStringList> Started;
+    bool Fail = false;
+};
 
 class RecordingPlayer : public WavePlayer {
 public:
@@ -117,6 +137,10 @@ private Q_SLOTS:
     void readerAddsTheShownMessage();
     void listAddsEachSelectedLineOnce();
     void managerScreenshot();
+    void readingAStoredMessage();
+    void frameCommandsAndReplyWithoutPacket();
+    void packsAtExitWhenAsked_data();
+    void packsAtExitWhenAsked();
     void backupAndRestoreRoundTrip();
     void restoreTakesOnlyTheDatabase_data();
     void restoreTakesOnlyTheDatabase();
@@ -427,6 +451,50 @@ void TestFolderWindows::managerScreenshot() {
         QVERIFY(image.save(out + "/folder_manager.png"));
 }
 
+void TestFolderWindows::readingAStoredMessage() {
+    ManagerEnv env;
+    FolderDatabase db(env.Dir.path());
+    QVERIFY(
+        db.AppendFolderMessage(2, Header("JOHN", "JANE", "Caf\x82", 1), Text({"Na\x8fve"}), "MYBBS").Ok());
+    TFolderViewDialog manager(*env.Frame);
+    manager.SelectFolder(1);
+    // The message dialog: its fields, and Copy with nothing marked.
+    ModalScript script;
+    script.Then("ViewMsgFolder", [&env](QDialog *d) {
+        QCOMPARE(FindControl<QLabel>(d, 150)->text(), QStringLiteral("JOHN"));
+        QCOMPARE(FindControl<QLabel>(d, 152)->text(), QString::fromUtf8("Caf\u00e9"));
+        QCOMPARE(FindControl<QLabel>(d, 153)->text(), QStringLiteral("05-17-97 @ 12:34"));
+        QVERIFY(
+            FindControl<QPlainTextEdit>(d, 102)->toPlainText().startsWith(QString::fromUtf8("Na\u00c5ve")));
+        Click(d, TFolderMessageDialog::kCopyId);
+        QCOMPARE(env.Prompter.Boxes().back().text, QStringLiteral("Nothing marked to copy."));
+        QCOMPARE(env.Prompter.Boxes().back().icon, PromptIcon::Information);
+        Click(d, 2);
+    });
+    Click(manager.Dialog(), TFolderViewDialog::kReadId);
+    QVERIFY(script.Done());
+
+    // The outside viewer gets the heading file, UTF-8 with CR LF, one more file each time.
+    RecordingStarter starter;
+    env.App.Cfg.UseExternalFolderViewer = true;
+    env.App.Cfg.ExternalFolderViewer = QStringLiteral("myview --file");
+    Click(manager.Dialog(), TFolderViewDialog::kReadId);
+    Click(manager.Dialog(), TFolderViewDialog::kReadId);
+    const QString first = env.App.Run.WorkPath + "/Folder$$.1";
+    QCOMPARE(starter.Started,
+             (QList<QStringList>{{"myview", "--file", first},
+                                 {"myview", "--file", env.App.Run.WorkPath + "/Folder$$.2"}}));
+    const QByteArray file = ReadAll(first);
+    QVERIFY(file.startsWith(QByteArray(72, '-') + "\r\nDate: 05-17-97"));
+    QVERIFY(file.contains("Subj: Caf\xc3\xa9"));
+    QVERIFY(file.contains("Na\xc3\x85ve\r\n"));
+    const size_t boxes = env.Prompter.Boxes().size();
+    starter.Fail = true;
+    Click(manager.Dialog(), TFolderViewDialog::kReadId);
+    QCOMPARE(env.Prompter.Boxes().size(), boxes + 1);
+    QVERIFY(env.Prompter.Boxes().back().text.contains("no such program"));
+}
+
 namespace {
 
 // A real frame over a program directory holding a folder database.
@@ -578,6 +646,67 @@ void TestFolderWindows::restoreTakesOnlyTheDatabase() {
         QVERIFY2(env.Prompter.Boxes().back().text.startsWith("The folders could not be restored from"),
                  qPrintable(env.Prompter.Boxes().back().text));
     }
+}
+
+void TestFolderWindows::frameCommandsAndReplyWithoutPacket() {
+    FrameHome env;
+    QVERIFY(env.Open());
+    RecordingPlayer player;
+    env.State->Cfg.UseSound = true;
+    env.State->Cfg.StopSystemForSounds = false;
+    QVERIFY(WriteAll(env.ProgramFile("RAVLEN.INI"), env.Ini + "[Sounds]\r\nSound180=/snd/180.wav\r\n"));
+    ModalScript script;
+    QStringList listed;
+    script.Then("Folder_View", [&listed](QDialog *d) {
+        listed = Items(FindControl<QListWidget>(d, TFolderViewDialog::kFoldersId));
+        Click(d, 2);
+    });
+    env.Frame->RunCommand(cm_FolderViewer);
+    QVERIFY(script.Done());
+    QCOMPARE(listed, QStringList{"Mail"});
+    QCOMPARE(player.Played, QStringList{"180"});
+
+    // With no packet open the answer to a stored message says where to go first; nothing closes.
+    StoredReplyRequest request;
+    request.header = FolderDatabase(env.State->ProgramDir).ListMessages(1)[0].header;
+    QCOMPARE(SendPrivateMessage(env.Frame.get(), pm_ReplyToHeader, 1, reinterpret_cast<qintptr>(&request)),
+             qintptr(0));
+    QCOMPARE(env.Prompter.Boxes().back().caption, QStringLiteral("Reply"));
+    QCOMPARE(env.Prompter.Boxes().back().text,
+             QStringLiteral("To answer this message, open a packet from BBS first."));
+    QCOMPARE(env.Prompter.Boxes().back().icon, PromptIcon::Information);
+
+    // Pack: a deleted message leaves the files; an index missing beside the messages refuses.
+    FolderDatabase db(env.State->ProgramDir);
+    QVERIFY(db.DeleteMessage(db.ListMessages(1)[0].block).Ok());
+    env.Frame->RunCommand(cm_PackFolders);
+    QCOMPARE(ReadAll(db.NdxPath()).size(), 16);
+    const size_t boxes = env.Prompter.Boxes().size();
+    QVERIFY(QFile::remove(db.NdxPath()));
+    env.Frame->RunCommand(cm_PackFolders);
+    QCOMPARE(env.Prompter.Boxes().size(), boxes + 1);
+    QCOMPARE(env.Prompter.Boxes().back().text,
+             QStringLiteral("There was an error packing your folder database."));
+    QCOMPARE(env.Prompter.Boxes().back().icon, PromptIcon::Stop);
+}
+
+void TestFolderWindows::packsAtExitWhenAsked_data() {
+    QTest::addColumn<bool>("pack");
+    QTest::newRow("PackFoldersOnExit=Yes") << true;
+    QTest::newRow("PackFoldersOnExit=No") << false;
+}
+
+void TestFolderWindows::packsAtExitWhenAsked() {
+    QFETCH(bool, pack);
+    FrameHome env;
+    QVERIFY(env.Open());
+    env.State->Cfg.PackFoldersOnExit = pack;
+    FolderDatabase db(env.State->ProgramDir);
+    QVERIFY(db.DeleteMessage(db.ListMessages(1)[1].block).Ok());
+    env.Frame->show();
+    QVERIFY(env.Frame->close());
+    QCOMPARE(ReadAll(db.NdxPath()).size(), pack ? 16 : 24);
+    QCOMPARE(db.ListMessages(1).size(), 2);
 }
 
 QTEST_MAIN(TestFolderWindows)
