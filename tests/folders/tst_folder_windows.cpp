@@ -7,6 +7,7 @@
 #include "folders/folder_database.h"
 #include "folders/folder_dialogs.h"
 #include "folders/folder_view_dialog.h"
+#include "platform/help.h"
 #include "platform/private_message.h"
 #include "platform/start_program.h"
 #include "platform/wave_player.h"
@@ -25,7 +26,9 @@
 #include "support/test_files.h"
 #include "support/window_env.h"
 #include "support/zip_layout.h"
+#include "write/write_window.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -57,6 +60,14 @@ public:
     }
     QList<QStringList> Started;
     bool Fail = false;
+};
+
+class RecordingHelp : public HelpViewer {
+public:
+    RecordingHelp() { SetHelp(this); }
+    ~RecordingHelp() override { SetHelp(nullptr); }
+    void ShowContext(int context) override { Contexts.append(context); }
+    QList<int> Contexts;
 };
 
 class RecordingPlayer : public WavePlayer {
@@ -138,6 +149,8 @@ private Q_SLOTS:
     void listAddsEachSelectedLineOnce();
     void managerScreenshot();
     void readingAStoredMessage();
+    void copyTakesTheWholePreviewAndHelpOpens();
+    void replyOnTheSameBbsOpensTheEditor();
     void frameCommandsAndReplyWithoutPacket();
     void packsAtExitWhenAsked_data();
     void packsAtExitWhenAsked();
@@ -451,6 +464,24 @@ void TestFolderWindows::managerScreenshot() {
         QVERIFY(image.save(out + "/folder_manager.png"));
 }
 
+void TestFolderWindows::copyTakesTheWholePreviewAndHelpOpens() {
+    ManagerEnv env;
+    TFolderViewDialog manager(*env.Frame);
+    QApplication::clipboard()->clear();
+    Click(manager.Dialog(), TFolderViewDialog::kCopyId);
+    QCOMPARE(QApplication::clipboard()->text(), manager.Preview()->toPlainText());
+    QVERIFY(QApplication::clipboard()->text().startsWith("Text of First\n"));
+    QTextCursor cursor = manager.Preview()->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    manager.Preview()->setTextCursor(cursor);
+    Click(manager.Dialog(), TFolderViewDialog::kCopyId);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Text"));
+    RecordingHelp help;
+    Click(manager.Dialog(), TFolderViewDialog::kHelpId);
+    QCOMPARE(help.Contexts, QList<int>{1057});
+}
+
 void TestFolderWindows::readingAStoredMessage() {
     ManagerEnv env;
     FolderDatabase db(env.Dir.path());
@@ -524,6 +555,27 @@ struct FrameHome {
         return !Dat.isEmpty() && !Msg.isEmpty();
     }
     QString ProgramFile(const QString &name) const { return State->ProgramDir + "/" + name; }
+    // Opens a one-conference packet of the BBS "FIXTURE".
+    bool OpenFixturePacket() {
+        PacketFixture f;
+        f.SetBbs("Fixture BBS", "FIXTURE").SetUser("TEST USER");
+        f.AddConference(7, "General");
+        f.AddMessage({.Conference = 7, .To = "ALL", .From = "CAROL", .Subject = "Cats", .Text = "Hello"});
+        const QString dir = Home.filePath("made");
+        if (!f.Write(dir))
+            return false;
+        QStringList files;
+        for (const QString &file : QDir(dir).entryList(QDir::Files))
+            files << dir + "/" + file;
+        const QString packet = Home.filePath("FIXTURE.QWK");
+        if (!ZipFiles(packet, files))
+            return false;
+        Frame->PacketChooser = [packet](const QString &) { return packet; };
+        Frame->show();
+        Frame->RunCommand(cm_OpenPacket);
+        DeliverPendingEvents();
+        return Frame->PacketIsOpen();
+    }
     bool Unchanged() const {
         return ReadExisting(ProgramFile("Folders.Dat")) == Dat &&
                ReadExisting(ProgramFile("Folders.Ndx")) == Ndx &&
@@ -688,6 +740,39 @@ void TestFolderWindows::frameCommandsAndReplyWithoutPacket() {
     QCOMPARE(env.Prompter.Boxes().back().text,
              QStringLiteral("There was an error packing your folder database."));
     QCOMPARE(env.Prompter.Boxes().back().icon, PromptIcon::Stop);
+}
+
+void TestFolderWindows::replyOnTheSameBbsOpensTheEditor() {
+    FrameHome env;
+    QVERIFY(env.Open());
+    QVERIFY(env.OpenFixturePacket());
+    QByteArray header = Header("TEST USER", "CAROL SMITH", "Saved question", 2);
+    QVERIFY(FolderDatabase(env.State->ProgramDir)
+                .AppendFolderMessage(1, header, Text({"Line one", QByteArray(120, 'w')}), "FIXTURE")
+                .Ok());
+    StoredReplyRequest request;
+    request.header = FolderDatabase(env.State->ProgramDir).ListMessages(1).last().header;
+    request.lines = {"Line one", QString(120, 'w')};
+    ModalScript script;
+    QString to, subject;
+    script.Then("ReplyDialog", [&](QDialog *d) {
+        to = FindControl<QComboBox>(d, 104) ? FindControl<QComboBox>(d, 104)->currentText()
+                                            : FindControl<QLineEdit>(d, 104)->text();
+        subject = FindControl<QComboBox>(d, 107) ? FindControl<QComboBox>(d, 107)->currentText()
+                                                 : FindControl<QLineEdit>(d, 107)->text();
+        Click(d, 1);
+    });
+    const qintptr answer =
+        SendPrivateMessage(env.Frame.get(), pm_ReplyToHeader, 2, reinterpret_cast<qintptr>(&request));
+    QVERIFY(script.Done());
+    QCOMPARE(answer, qintptr(1));
+    QCOMPARE(to, QStringLiteral("CAROL SMITH"));
+    QCOMPARE(subject, QStringLiteral("Saved question"));
+    DeliverPendingEvents();
+    bool editor = false;
+    for (TMdiChild *child : env.Frame->Children())
+        editor = editor || qobject_cast<TWriteWindow *>(child);
+    QVERIFY(editor);
 }
 
 void TestFolderWindows::packsAtExitWhenAsked_data() {
