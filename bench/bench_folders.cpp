@@ -121,8 +121,23 @@ int Add(int count, int runs) {
                              WriteFile(plain.filePath("Folders.Ndx"), ndx);
                          }));
     }
-    std::fprintf(stderr, "folder-add, %d messages: %.1f (%.3fs against %.3fs)\n", count, best / floor, best,
-                 floor);
+    // For scale: only opening, appending to and closing both files for each message.
+    double bare = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        QTemporaryDir plain;
+        bare = std::min(bare, Seconds([&] {
+                            for (const Message &m : messages) {
+                                QFile msg(plain.filePath("Folders.Msg")), ndx(plain.filePath("Folders.Ndx"));
+                                if (!msg.open(QIODevice::Append) || !ndx.open(QIODevice::Append))
+                                    std::abort();
+                                msg.write(m.header + m.text);
+                                ndx.write(QByteArray(8, '\0'));
+                            }
+                        }));
+    }
+    std::fprintf(stderr,
+                 "folder-add, %d messages: %.1f (%.3fs against %.3fs; open-append-close alone %.1f)\n", count,
+                 best / floor, best, floor, bare / floor);
     std::printf("folder-add: %.1f (goal 10)\n", best / floor);
     return 0;
 }
