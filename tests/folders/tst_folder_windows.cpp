@@ -7,6 +7,7 @@
 #include "folders/folder_database.h"
 #include "folders/folder_dialogs.h"
 #include "folders/folder_view_dialog.h"
+#include "output/print_job.h"
 #include "platform/help.h"
 #include "platform/private_message.h"
 #include "platform/start_program.h"
@@ -36,6 +37,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -150,6 +152,7 @@ private Q_SLOTS:
     void managerScreenshot();
     void readingAStoredMessage();
     void copyTakesTheWholePreviewAndHelpOpens();
+    void printRangeEndsAtTheLastLine();
     void replyOnTheSameBbsOpensTheEditor();
     void frameCommandsAndReplyWithoutPacket();
     void packsAtExitWhenAsked_data();
@@ -480,6 +483,49 @@ void TestFolderWindows::copyTakesTheWholePreviewAndHelpOpens() {
     RecordingHelp help;
     Click(manager.Dialog(), TFolderViewDialog::kHelpId);
     QCOMPARE(help.Contexts, QList<int>{1057});
+}
+
+void TestFolderWindows::printRangeEndsAtTheLastLine() {
+    ManagerEnv env;
+    FolderDatabase db(env.Dir.path());
+    // Empty lines and a line crossing from one block into the next: the range must still reach the end.
+    QByteArray text;
+    for (int i = 1; i <= 12; ++i)
+        text +=
+            (i % 3 == 0 ? QByteArray() : "Printed line " + QByteArray::number(i) + QByteArray(i * 9, 'x')) +
+            char(0xE3);
+    text += "The very last line" + QByteArray(1, char(0xE3));
+    text.append((128 - text.size() % 128) % 128, ' ');
+    QVERIFY(
+        db.AppendFolderMessage(2, Header("ALL", "ME", "Print me", text.size() / 128), text, "MYBBS").Ok());
+    TFolderViewDialog manager(*env.Frame);
+    manager.SelectFolder(1);
+    env.App.Run.IniFile = env.Dir.filePath("RAVLEN.INI");
+    PrinterCatalog catalog;
+    catalog.Printers = [] { return QList<PrinterEntry>{}; };
+    catalog.DefaultPrinter = [] { return QString(); };
+    SetPrinterCatalog(&catalog);
+    const QString pdf = env.Dir.filePath("folder.pdf");
+    SetPdfFileChooser([pdf](QWidget *, const QString &) { return pdf; });
+    ModalScript script;
+    QString last;
+    script.Then("PrintGo", [&last](QDialog *d) {
+        last = FindControl<QLineEdit>(d, 107)->text();
+        Click(d, 1);
+    });
+    Click(manager.Dialog(), TFolderViewDialog::kPrintId);
+    SetPdfFileChooser({});
+    SetPrinterCatalog(nullptr);
+    ForgetPrinterSetups();
+    QVERIFY(script.Done());
+    QCOMPARE(last, QStringLiteral("1")); // pages
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY(p.waitForFinished(-1));
+    const QString printed = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(printed.contains("The very last line"), qPrintable(printed));
+    QVERIFY(printed.contains("Subj: Print me"));
+    QVERIFY(QFile::exists(env.App.Run.WorkPath + "/Folder$$.1"));
 }
 
 void TestFolderWindows::readingAStoredMessage() {
