@@ -362,7 +362,8 @@ void TMsgListWindow::AddSelectedToFolder() {
     // Each line's own message goes in, whatever the reader shows; the first asks for the folder.
     qint32 folder = -1;
     for (const int row : SelectedRows()) {
-        folder = qint32(SendPrivateMessage(Reader, pm_AddToFolder, 1, FolderRequest(List->At(row).Block, folder)));
+        folder =
+            qint32(SendPrivateMessage(Reader, pm_AddToFolder, 1, FolderRequest(List->At(row).Block, folder)));
         if (folder < 0)
             break;
     }

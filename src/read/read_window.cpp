@@ -890,7 +890,9 @@ qintptr TReadWindow::HandleMessage(PrivateMessage &message) {
             AddShownToFolder();
             return 0;
         }
-        return Empty ? -1 : AddBlockToFolder(FolderRequestBlock(message.lParam), FolderRequestFolder(message.lParam));
+        return Empty ? -1
+                     : AddBlockToFolder(FolderRequestBlock(message.lParam),
+                                        FolderRequestFolder(message.lParam));
     default:
         return TMdiChild::HandleMessage(message);
     }
