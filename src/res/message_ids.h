@@ -29,8 +29,12 @@ constexpr int pm_AddToFolder = 702;
 constexpr qintptr FolderRequest(qint32 block, qint32 folderId) {
     return qintptr((quint64(quint32(block)) << 32) | quint32(folderId));
 }
-constexpr qint32 FolderRequestBlock(qintptr l) { return qint32(quint64(l) >> 32); }
-constexpr qint32 FolderRequestFolder(qintptr l) { return qint32(quint32(quint64(l) & 0xFFFFFFFFu)); }
+constexpr qint32 FolderRequestBlock(qintptr l) {
+    return qint32(quint64(l) >> 32);
+}
+constexpr qint32 FolderRequestFolder(qintptr l) {
+    return qint32(quint32(quint64(l) & 0xFFFFFFFFu));
+}
 constexpr int pm_FindReader = 4324;    // also asked of each reader, which answers its conference index
 constexpr int pm_OpenReader = 9292;    // w conference index, l message position
 constexpr int pm_RunSearch = 506;      // from the toolbar: run the message search
