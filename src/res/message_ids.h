@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // Private window message numbers (see platform/private_message.h for how they travel).
 
 // Between a reader and its quick message list
