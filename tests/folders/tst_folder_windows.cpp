@@ -565,6 +565,11 @@ void TestFolderWindows::readingAStoredMessage() {
     QVERIFY(file.startsWith(QByteArray(72, '-') + "\r\nDate: 05-17-97"));
     QVERIFY(file.contains("Subj: Caf\xc3\xa9"));
     QVERIFY(file.contains("Na\xc3\x85ve\r\n"));
+    // The viewer that came with the program is the desktop's handler for the file.
+    env.App.Cfg.ExternalFolderViewer = QStringLiteral("RVLVIEW.EXE");
+    Click(manager.Dialog(), TFolderViewDialog::kReadId);
+    QCOMPARE(starter.Started.last(), (QStringList{"desktop", env.App.Run.WorkPath + "/Folder$$.3"}));
+    env.App.Cfg.ExternalFolderViewer = QStringLiteral("myview --file");
     const size_t boxes = env.Prompter.Boxes().size();
     starter.Fail = true;
     Click(manager.Dialog(), TFolderViewDialog::kReadId);
