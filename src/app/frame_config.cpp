@@ -2,6 +2,7 @@
 
 #include "config/config_notebook.h"
 #include "config/sounds.h"
+#include "folders/folder_database.h"
 #include "res/command_ids.h"
 
 void TMainFrame::CmConfiguration() {
@@ -13,7 +14,7 @@ void TMainFrame::CmConfiguration() {
     PlayEventSound(App, snd_ConfigurationPanel);
     FolderNameSource folders = FolderNames;
     if (!folders)
-        folders = [] { return QList<QByteArray>(); };
+        folders = [this] { return FolderDatabase(App.ProgramDir).FolderNames(); };
     auto *notebook = new TConfigNotebook(*this, std::move(folders), this);
     notebook->setWindowFlag(Qt::Window);
     NotebookWindow = notebook;

@@ -42,6 +42,7 @@ public:
             Marks.Save(Frame.Session()->State().Table, file);
     }
     void RecordPacket(const QString &) override { RecordOpenedPacket(Frame.State()); }
+    void SaveRepliesToFolder(const QString &replyFile) override { Frame.SaveRepliesToFolder(replyFile); }
     QString AutoRenamePacket(const QString &packetPath) override {
         return ::AutoRenamePacket(Frame.State().ProgramDir, packetPath);
     }

@@ -6,6 +6,7 @@
 #include "app/mdi_child.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "app/stored_reply.h"
 #include "app/toolbar.h"
 #include "config/sounds.h"
 #include "output/attachment_window.h"
@@ -226,6 +227,7 @@ void TMainFrame::SetupWindow() {
     }
 
     CreatePacketSession();
+    FinishFolderCommit();
     if (!ConsumeExitFlag(App.ProgramDir) && !App.VersionChanged)
         RecoverLastSession();
     TickTimer.start(kTickMs, this);
@@ -385,6 +387,18 @@ void TMainFrame::RunCommand(int id) {
         return;
     case cm_SearchMessages:
         CmSearchMessages();
+        return;
+    case cm_FolderViewer:
+        CmFolderViewer();
+        return;
+    case cm_PackFolders:
+        CmPackFolders();
+        return;
+    case cm_BackupFolders:
+        CmBackupFolders();
+        return;
+    case cm_RestoreFolders:
+        CmRestoreFolders();
         return;
     case cm_ConferenceList:
         if (SessionPtr)
@@ -576,6 +590,8 @@ qintptr TMainFrame::HandleMessage(PrivateMessage &m) {
         HintId = m.lParam < 10 && m.wParam != 0 ? int(m.wParam) : kGeneralHint;
         PostPrivateMessage(this, pm_ShowHint);
         return 0;
+    case pm_ReplyToHeader:
+        return m.lParam ? ReplyToStoredMessage(*reinterpret_cast<const StoredReplyRequest *>(m.lParam)) : 0;
     case pm_RunSearch:
         RunCommand(cm_SearchMessages);
         return 0;
@@ -667,6 +683,8 @@ bool TMainFrame::CanClose() {
     // An editor that kept its reply after a failed store keeps the program running.
     if (!CloseOpenPacket(KeepPacket))
         return false;
+    if (App.Cfg.PackFoldersOnExit)
+        CmPackFolders();
     App.AppClosing = true;
     PlayEventSound(App, 290);
     if (!WriteSettings(App))

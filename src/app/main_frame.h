@@ -26,6 +26,7 @@ class TMdiChild;
 class PrivateMessage;
 class PacketSession;
 class ReadMarks;
+struct StoredReplyRequest;
 
 // The MDI frame: owns one action per command id, the menu, the status line and the timers,
 // handles the frame's own commands and passes the rest to the active child.
@@ -85,7 +86,8 @@ public:
     // Opens the editor for a new message; unset, the new-message command opens nothing.
     MessageEnterer EnterMessage;
     bool KeepPacketOnExit() const { return KeepPacket; }
-    // The names of the folders in use (PC bytes) for the configuration notebook; unset, none.
+    // The names of the folders in use (PC bytes) for the configuration notebook; unset, the
+    // folder database of ProgramDir.
     std::function<QList<QByteArray>()> FolderNames;
     // The open configuration notebook, or nullptr.
     QDialog *Notebook() const;
@@ -95,6 +97,11 @@ public:
     // With another BBS's packet open or none: closes it, makes and opens the empty packet of the
     // header's BBS and selects the header's conference. True when the reply can start.
     bool PrepareStoredReplyPacket(const struct StoredReplyRequest &request);
+    // Copies the replies of the closed reply file to the automatic save folder.
+    void SaveRepliesToFolder(const QString &replyFile);
+    // The backup's directory and the backup to restore; unset, the user is asked.
+    std::function<bool(QString &dir)> BackupDirChooser;
+    std::function<QString()> RestoreFileChooser;
 
 Q_SIGNALS:
     void FirstPaintFinished();
@@ -145,6 +152,12 @@ private:
 
     // The configuration notebook (frame_config.cpp).
     void CmConfiguration();
+    // Folders (frame_folders.cpp, frame_stored_reply.cpp).
+    void CmFolderViewer();
+    bool CmPackFolders();
+    void CmBackupFolders();
+    void CmRestoreFolders();
+    void FinishFolderCommit();
 
     AppState &App;
     std::unique_ptr<class FramePacketUi> PacketUiImpl;

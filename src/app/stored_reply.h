@@ -1,9 +1,10 @@
 #pragma once
+
 #include <QByteArray>
 #include <QStringList>
 
-// A message of the folder database to be answered: its header and its own lines.
+// What the folder manager hands the frame to answer a stored message (message 3823).
 struct StoredReplyRequest {
-    QByteArray header; /* 128 header bytes */
-    QStringList lines; /* the stored message's own lines */
+    QByteArray header; // the 128 header bytes
+    QStringList lines; // the stored message's own text lines, whole
 };

@@ -356,6 +356,19 @@ void TMsgListWindow::PrintSelected() {
     QApplication::restoreOverrideCursor();
 }
 
+void TMsgListWindow::AddSelectedToFolder() {
+    if (!Reader || !List)
+        return;
+    // Each line's own message goes in, whatever the reader shows; the first asks for the folder.
+    qint32 folder = -1;
+    for (const int row : SelectedRows()) {
+        folder =
+            qint32(SendPrivateMessage(Reader, pm_AddToFolder, 1, FolderRequest(List->At(row).Block, folder)));
+        if (folder < 0)
+            break;
+    }
+}
+
 void TMsgListWindow::CheckMenu() {
     const int mode = List ? List->SortMode() : App().Cfg.SortOrder;
     CheckSortActions(Frame, mode);
@@ -458,6 +471,9 @@ bool TMsgListWindow::HandleCommand(int id) {
         return true;
     case cm_PrintMessage:
         PrintSelected();
+        return true;
+    case cm_AddToFolder:
+        AddSelectedToFolder();
         return true;
     case cm_UpdateMenuChecks:
         CheckMenu();

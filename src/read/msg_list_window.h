@@ -94,6 +94,7 @@ private:
     void PageDown();
     void ReadSelected();
     void PrintSelected();
+    void AddSelectedToFolder();
     void CheckMenu();
     void PassToReader(int id);
     void ShowBlockFromReader(qint32 block);

@@ -909,6 +909,9 @@ bool TReadWindow::HandleCommand(int id) {
     case cm_ViewAsAnsi:
         ShowAsAnsi();
         return true;
+    case cm_AddToFolder:
+        AddShownToFolder();
+        return true;
     default:
         return false;
     }
@@ -930,6 +933,14 @@ qintptr TReadWindow::HandleMessage(PrivateMessage &message) {
         return 0;
     case pm_PrintBlock:
         return Empty || PrintBlock(qint32(message.lParam)) ? 1 : 0;
+    case pm_AddToFolder:
+        if (message.wParam == 0 && message.lParam == 0) {
+            AddShownToFolder();
+            return 0;
+        }
+        return Empty ? -1
+                     : AddBlockToFolder(FolderRequestBlock(message.lParam),
+                                        FolderRequestFolder(message.lParam));
     default:
         return TMdiChild::HandleMessage(message);
     }

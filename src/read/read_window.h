@@ -151,6 +151,10 @@ private:
     void EnableAttachmentCopy();
     // A message of the list printed without showing it; false when the user cancelled.
     bool PrintBlock(qint32 block);
+    // Folders (read_window_folders.cpp): the shown message through the pick dialog, or the message
+    // at block to folderId (-1: ask). Answers the folder used, -1 when cancelled or failed.
+    void AddShownToFolder();
+    qint32 AddBlockToFolder(qint32 block, qint32 folderId);
     bool RunPrint(const QStringList &heading, const QStringList &lines, std::optional<EditorRange> selection);
     QStringList PrintHeading(const QwkHeader &header, const MessageEntry &entry) const;
     MessageTextSettings PlainTextSettings() const;

@@ -4,3 +4,4 @@ list(APPEND RAVLEN_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reading_order.cpp
 )
 list(APPEND RAVLEN_UI_SOURCES ${CMAKE_CURRENT_LIST_DIR}/read_window_order.cpp)
+list(APPEND RAVLEN_UI_SOURCES ${CMAKE_CURRENT_LIST_DIR}/read_window_folders.cpp)

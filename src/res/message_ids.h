@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // Private window message numbers (see platform/private_message.h for how they travel).
 
 // Between a reader and its quick message list
@@ -23,7 +25,18 @@ constexpr int pm_ListContext = 1801;
 constexpr int pm_RepliesChanged = 1802; // refreshes the conference list, as pm_RefreshConfList
 constexpr int pm_EditorContext = 1803;
 constexpr int pm_AnsiContext = 1804;
-constexpr int pm_ReplyToHeader = 3823; // from the folder viewer: l points to a QwkHeader
+constexpr int pm_ReplyToHeader = 3823; // from the folder viewer: l points to a StoredReplyRequest
+// To a reader: w 1, l = FolderRequest(block, folder so far or -1 to ask); answers the folder used.
+constexpr int pm_AddToFolder = 702;
+constexpr qintptr FolderRequest(qint32 block, qint32 folderId) {
+    return qintptr((quint64(quint32(block)) << 32) | quint32(folderId));
+}
+constexpr qint32 FolderRequestBlock(qintptr l) {
+    return qint32(quint64(l) >> 32);
+}
+constexpr qint32 FolderRequestFolder(qintptr l) {
+    return qint32(quint32(quint64(l) & 0xFFFFFFFFu));
+}
 constexpr int pm_FindReader = 4324;    // also asked of each reader, which answers its conference index
 constexpr int pm_OpenReader = 9292;    // w conference index, l message position
 constexpr int pm_RunSearch = 506;      // from the toolbar: run the message search

@@ -12,8 +12,6 @@ const QList<int> kNotBuiltYet = {
     507,                                // export
     534,                                // export and edit
     660,                                // reader actions
-    701, 702, 703,                      // folders
-    1105, 1106,                         // folder backup and restore
     2454,                               // reader: jump between reply and original
 };
 // clang-format on

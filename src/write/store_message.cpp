@@ -1,6 +1,7 @@
 #include "write/store_message.h"
 
 #include "app/settings.h"
+#include "folders/auto_save_folder.h"
 #include "packet/conf_table.h"
 #include "packet/messages_dat.h"
 #include "packet/ndx_record.h"
@@ -395,6 +396,9 @@ StoreMessageResult StoreMessage(AppState &state, PacketState &packet, const Stor
     result.Ok = true;
     result.Caption.clear();
     result.HeaderBlocks = written.HeaderBlocks;
+    // Without the copy at close, each reply goes to the automatic save folder as it is stored.
+    if (!cfg.SaveToFolderOnClose)
+        result.FolderError = CopyToAutoSaveFolder(state, run.ReplyFile, written.HeaderBlocks).Error;
     return result;
 }
 

@@ -54,6 +54,7 @@ struct StoreMessageResult {
     QString Caption; // of the box a window shows when Ok is false
     QString Error;
     QList<qint32> HeaderBlocks; // of the parts stored, from 1
+    QString FolderError;        // the copy to the automatic save folder failed
 
     int Parts() const { return int(HeaderBlocks.size()); }
 };

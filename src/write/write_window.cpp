@@ -747,6 +747,8 @@ bool TWriteWindow::StoreText(bool withSignature, const QStringList &copies) {
         OldBlock = -1;
     }
     Frame.SendToFrame(pm_RepliesChanged);
+    if (!stored.FolderError.isEmpty())
+        Tell(QStringLiteral("Error"), stored.FolderError, PromptIcon::Stop);
     if (!stored.Ok) {
         // Some copies went out; the text stays for the rest.
         Tell(stored.Caption, stored.Error, PromptIcon::Stop);

@@ -358,7 +358,7 @@ void TestFrameCommands::otherCommandsGoToTheActiveChild() {
     Frame->RunCommand(cm_ToggleWindowPositions);
     QCOMPARE(child->Commands, QList<int>{cm_FindConference});
     // A command whose window is not built yet reaches nobody.
-    Frame->RunCommand(cm_FolderViewer);
+    Frame->RunCommand(cm_Configuration);
     QCOMPARE(child->Commands, QList<int>{cm_FindConference});
 }
 

@@ -255,10 +255,10 @@ void TestMainFrame::notBuiltCommandsStayGreyed() {
     }
     // A toolbar button of a command not built yet is greyed with its menu item.
     QVERIFY(Frame->ToolBar());
-    TToolButton *folders = Frame->ToolBar()->ButtonFor(cm_FolderViewer);
-    QVERIFY(folders);
-    QVERIFY(Resources::NotBuiltYet(cm_FolderViewer));
-    QVERIFY(!folders->Enabled());
+    TToolButton *settings = Frame->ToolBar()->ButtonFor(cm_Configuration);
+    QVERIFY(settings);
+    QVERIFY(Resources::NotBuiltYet(cm_Configuration));
+    QVERIFY(!settings->Enabled());
 }
 
 QTEST_MAIN(TestMainFrame)

@@ -140,6 +140,8 @@ const QSet<int> kBuiltNow = {
     cm_SaveMessage, cm_SaveNoSignature,
     // spelling
     cm_SpellCheck, cm_PrivateDictionaries,
+    // folders
+    cm_FolderViewer, cm_AddToFolder, cm_PackFolders, cm_BackupFolders, cm_RestoreFolders,
     // the address book, the subject list and the user texts
     cm_InsertUserText, cm_EditAddressBook, cm_EditSubjectList, cm_UserTexts,
     // the attachment window, and the reader's copy of its message's file

@@ -1,4 +1,5 @@
 #include "app/settings.h"
+#include "folders/folder_database.h"
 #include "packet/conf_table.h"
 #include "packet/messages_dat.h"
 #include "packet/ndx_record.h"
@@ -104,6 +105,8 @@ class TestStoreMessage : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void firstReplyBytes();
+    void copiesToTheAutoSaveFolderUnlessAtClose_data();
+    void copiesToTheAutoSaveFolderUnlessAtClose();
     void textBlocks_data();
     void textBlocks();
     void headerFields_data();
@@ -514,6 +517,40 @@ void TestStoreMessage::refusesPseudoConference() {
         QCOMPARE(r.Caption, QString("Error"));
     }
     QVERIFY(!QFile::exists(w.File("FIXTURE.TMP")));
+}
+
+void TestStoreMessage::copiesToTheAutoSaveFolderUnlessAtClose_data() {
+    QTest::addColumn<bool>("atClose");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("copies");
+    QTest::newRow("as stored") << false << "saved" << 1;
+    QTest::newRow("at close instead") << true << "saved" << 0;
+    QTest::newRow("no such folder") << false << "elsewhere" << 0;
+    QTest::newRow("no folder named") << false << "" << 0;
+}
+
+void TestStoreMessage::copiesToTheAutoSaveFolderUnlessAtClose() {
+    QFETCH(bool, atClose);
+    QFETCH(QString, folder);
+    QFETCH(int, copies);
+    StoreWork w;
+    QVERIFY(QDir().mkpath(w.App.ProgramDir));
+    FolderDatabase db(w.App.ProgramDir);
+    QString error;
+    const qint32 id = db.NewFolder("Saved", &error)->id;
+    w.App.Cfg.SaveToFolderOnClose = atClose;
+    w.App.Cfg.AutoSaveFolder = folder;
+    const StoreMessageResult stored = w.Store({"A reply worth keeping"});
+    QVERIFY(stored.Ok);
+    QVERIFY(stored.FolderError.isEmpty());
+    const auto messages = db.ListMessages(id);
+    QCOMPARE(messages.size(), copies);
+    if (copies) {
+        const QByteArray reply = w.Message(stored.HeaderBlocks[0]);
+        QCOMPARE(messages[0].header.mid(0, 96), reply.left(96));
+        QCOMPARE(messages[0].header.mid(96, 12), QByteArray("FIXTURE     "));
+        QCOMPARE(ReadAll(db.MsgPath()).mid(128), reply.mid(128));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStoreMessage)
