@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include "app/settings.h"
 #include "config/config_notebook.h"
 #include "config/sounds.h"
 #include "folders/folder_database.h"

@@ -769,15 +769,21 @@ void TestFolderWindows::frameCommandsAndReplyWithoutPacket() {
     QCOMPARE(listed, QStringList{"Mail"});
     QCOMPARE(player.Played, QStringList{"180"});
 
-    // With no packet open the answer to a stored message says where to go first; nothing closes.
+    // With no packet open, the answer to a stored message opens an empty packet of the message's
+    // BBS and asks for the reply's header; Cancel there answers 0 and starts no editor.
     StoredReplyRequest request;
     request.header = FolderDatabase(env.State->ProgramDir).ListMessages(1)[0].header;
+    bool asked = false;
+    script.Then("ReplyDialog", [&asked](QDialog *d) {
+        asked = true;
+        d->reject();
+    });
     QCOMPARE(SendPrivateMessage(env.Frame.get(), pm_ReplyToHeader, 1, reinterpret_cast<qintptr>(&request)),
              qintptr(0));
-    QCOMPARE(env.Prompter.Boxes().back().caption, QStringLiteral("Reply"));
-    QCOMPARE(env.Prompter.Boxes().back().text,
-             QStringLiteral("To answer this message, open a packet from BBS first."));
-    QCOMPARE(env.Prompter.Boxes().back().icon, PromptIcon::Information);
+    QVERIFY(script.Done());
+    QVERIFY(asked);
+    QVERIFY(env.Frame->PacketIsOpen());
+    QCOMPARE(env.State->Run.BbsId, QStringLiteral("BBS"));
 
     // Pack: a deleted message leaves the files; an index missing beside the messages refuses.
     FolderDatabase db(env.State->ProgramDir);
