@@ -18,9 +18,9 @@ const QByteArray kCrLf = "\r\n";
 
 // The program's own files in its directory, which an export must never write over.
 const char *const kOwnDataFiles[] = {
-    "Folders.Dat",  "Folders.Ndx", "Folders.Msg", "BBSIDS.RVL", "TAGLINES.RVL", "TAGDAT.RVL",
-    "WhoTo.Rvl",    "Subject.Rvl", "Stamps.Rvl",  "SkipTo.Rvl", "SkipFrom.Rvl", "SkipSubj.Rvl",
-    "RvlExit.Rvl",  "ZipList.Rvl", "RAVLEN.INI",  "RAVLEN.CFG", "65002.Ndx",
+    "Folders.Dat", "Folders.Ndx", "Folders.Msg", "BBSIDS.RVL", "TAGLINES.RVL", "TAGDAT.RVL",
+    "WhoTo.Rvl",   "Subject.Rvl", "Stamps.Rvl",  "SkipTo.Rvl", "SkipFrom.Rvl", "SkipSubj.Rvl",
+    "RvlExit.Rvl", "ZipList.Rvl", "RAVLEN.INI",  "RAVLEN.CFG", "65002.Ndx",
 };
 constexpr char kMarksDir[] = "Sav";
 
@@ -218,7 +218,7 @@ bool ExportWriter::Put(QByteArrayView bytes) {
         return true;
     const QString reason = file.errorString();
     return Fail(reason.isEmpty() || file.error() == QFileDevice::NoError ? QStringLiteral("the disk is full")
-                                                                          : reason);
+                                                                         : reason);
 }
 
 bool ExportWriter::WriteMessage(const QStringList &lines) {

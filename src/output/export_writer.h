@@ -32,8 +32,8 @@ QByteArray EncodeExportLine(const QString &line, ExportEncoding encoding);
 struct ExportTarget {
     QString Path;
     bool Append = false;
-    QString WorkDir;    // emptied when the packet closes
-    QString ProgramDir; // where the program's own data files are
+    QString WorkDir;      // emptied when the packet closes
+    QString ProgramDir;   // where the program's own data files are
     QStringList OwnFiles; // further files of the program (its INI and CFG files)
 };
 
@@ -86,7 +86,7 @@ private:
     ExportFileLayer *Layer = &Plain;
     std::unique_ptr<QFile> AppendFile;
     std::unique_ptr<QSaveFile> NewFile;
-    qint64 OldSize = 0;       // the appended file's size before the export
+    qint64 OldSize = 0;        // the appended file's size before the export
     bool OldEndOfFile = false; // it ended in a ^Z, written over by the first message
     bool HoldsBytes = false;
     bool EndsInLineEnd = true;

@@ -2,6 +2,7 @@
 
 #include "app/frame_services.h"
 #include "app/settings.h"
+#include "output/export_writer.h"
 #include "packet/conf_table.h"
 #include "packet/ndx_record.h"
 #include "platform/code_page.h"
@@ -356,6 +357,39 @@ void TMsgListWindow::PrintSelected() {
     QApplication::restoreOverrideCursor();
 }
 
+// The selected lines are what the user asked for, whatever the reader shows.
+void TMsgListWindow::ExportSelected() {
+    if (!Reader || !List)
+        return;
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty()) {
+        SendPrivateMessage(Reader, pm_ExportBlock, 0);
+        return;
+    }
+    if (rows.size() == 1) {
+        SendPrivateMessage(Reader, pm_ExportBlock, 2, List->At(rows.first()).Block);
+        return;
+    }
+    ExportRun run;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (qsizetype i = 0; i < rows.size() && run.Going; ++i) {
+        run.Block = List->At(rows[i]).Block;
+        run.Last = i + 1 == rows.size();
+        SendPrivateMessage(Reader, pm_ExportBlock, 1, reinterpret_cast<qintptr>(&run));
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TMsgListWindow::ForwardSelected() {
+    if (!Reader || !List)
+        return;
+    const int row = LineList->SelectedRow();
+    if (row < 0 || row >= List->Count())
+        SendPrivateMessage(Reader, pm_ForwardBlock, 0, -1);
+    else
+        SendPrivateMessage(Reader, pm_ForwardBlock, 0, List->At(row).Block);
+}
+
 void TMsgListWindow::CheckMenu() {
     const int mode = List ? List->SortMode() : App().Cfg.SortOrder;
     CheckSortActions(Frame, mode);
@@ -446,6 +480,11 @@ bool TMsgListWindow::HandleCommand(int id) {
         ReplyToSelected();
         return true;
     case cm_ForwardMessage:
+        ForwardSelected();
+        return true;
+    case cm_ExportMessage:
+        ExportSelected();
+        return true;
     case cm_SkipToNextThread:
     case cm_SortByNumber:
     case cm_SortByThread:

@@ -94,6 +94,8 @@ private:
     void PageDown();
     void ReadSelected();
     void PrintSelected();
+    void ExportSelected();
+    void ForwardSelected();
     void CheckMenu();
     void PassToReader(int id);
     void ShowBlockFromReader(qint32 block);

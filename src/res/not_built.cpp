@@ -11,15 +11,12 @@ const QList<int> kNotBuiltYet = {
     106, 108, 109,                      // new packet, re-open replies, copy pointer file
     201,                                // reader: spare
     222,                                // attachment window: copy
-    507,                                // export
     511,                                // attachments
     521,                                // spelling
-    534,                                // export and edit
     613, 616,                           // dictionaries, settings
-    654, 660,                           // reader actions
+    654,                                // copy attachment
     701, 702, 703,                      // folders
     1105, 1106,                         // folder backup and restore
-    2454,                               // reader: jump between reply and original
 };
 // clang-format on
 

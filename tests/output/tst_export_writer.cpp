@@ -58,18 +58,20 @@ private Q_SLOTS:
         QTest::newRow("missing, append: created as UTF-8") << QByteArray("<missing>") << true << utf8Lines;
         QTest::newRow("existing, replace: old bytes gone") << QByteArray("old\r\n") << false << utf8Lines;
         QTest::newRow("empty, append: no empty line first") << QByteArray() << true << utf8Lines;
-        QTest::newRow("UTF-8 file, append") << QByteArray("caf\xc3\xa9\r\n") << true
-                                            << QByteArray("caf\xc3\xa9\r\n\r\n") + utf8Lines;
+        QTest::newRow("UTF-8 file, append")
+            << QByteArray("caf\xc3\xa9\r\n") << true << QByteArray("caf\xc3\xa9\r\n\r\n") + utf8Lines;
         QTest::newRow("PC set file, append: 'L' with stroke becomes '?'")
             << QByteArray("caf\x82\r\n") << true << QByteArray("caf\x82\r\n\r\n") + pcLines;
         QTest::newRow("unterminated, append: a line end first")
             << QByteArray("last line") << true << QByteArray("last line\r\n\r\n") + utf8Lines;
-        QTest::newRow("LF ended, append") << QByteArray("unix\n") << true << QByteArray("unix\n\r\n") + utf8Lines;
+        QTest::newRow("LF ended, append")
+            << QByteArray("unix\n") << true << QByteArray("unix\n\r\n") + utf8Lines;
         QTest::newRow("^Z ended, append: the ^Z is written over")
             << QByteArray("text\r\n\x1a") << true << QByteArray("text\r\n\r\n") + utf8Lines;
         QTest::newRow("^Z after an unterminated line")
             << QByteArray("text\x1a") << true << QByteArray("text\r\n\r\n") + utf8Lines;
-        QTest::newRow("only a ^Z: nothing is left before the message") << QByteArray("\x1a") << true << utf8Lines;
+        QTest::newRow("only a ^Z: nothing is left before the message")
+            << QByteArray("\x1a") << true << utf8Lines;
         QTest::newRow("cut UTF-8 sequence at the end is the PC set")
             << QByteArray("ab\xc3") << true << QByteArray("ab\xc3\r\n\r\n") + pcLines;
     }
@@ -134,7 +136,8 @@ private Q_SLOTS:
         QVERIFY(!w.WriteMessage({QStringLiteral("more")}));
         QVERIFY(!w.Finish());
         QCOMPARE(ReadAll(path), before);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), before == "<missing>" ? 0 : 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                 before == "<missing>" ? 0 : 1);
     }
 
     void abandonedAppendIsCutBack() {
@@ -212,7 +215,8 @@ private Q_SLOTS:
         QTest::newRow("pipe") << "fifo" << false << "it is a pipe, which would wait for a reader";
         QTest::newRow("socket") << "socket" << true << "it is a socket";
         QTest::newRow("device") << "device" << false << "it is a device";
-        QTest::newRow("work directory") << "work" << false << "the work directory is emptied when the packet closes";
+        QTest::newRow("work directory")
+            << "work" << false << "the work directory is emptied when the packet closes";
         QTest::newRow("folder database") << "own" << false << "it is one of the program's own files";
         QTest::newRow("read marks") << "marks" << true << "it is one of the program's own files";
         QTest::newRow("INI file elsewhere") << "ini" << false << "it is one of the program's own files";

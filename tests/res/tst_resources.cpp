@@ -139,7 +139,9 @@ const QSet<int> kBuiltNow = {
     // storing replies
     cm_SaveMessage, cm_SaveNoSignature,
     // the address book, the subject list and the user texts
-    cm_InsertUserText, cm_EditAddressBook, cm_EditSubjectList, cm_UserTexts};
+    cm_InsertUserText, cm_EditAddressBook, cm_EditSubjectList, cm_UserTexts,
+    // exporting, forwarding and jumping from the reader
+    cm_ExportMessage, cm_ExportAndEdit, cm_ForwardMessage, cm_JumpReplyOriginal};
 
 bool BuiltNow(int id) {
     return kBuiltNow.contains(id) || (id >= cm_ShowBulletinFirst && id <= cm_ShowBulletinLast);
