@@ -85,7 +85,7 @@ ForwardAddress ParseForwardAddressee(const QString &typed, const Config &cfg, bo
                       .arg(kForwardHeaderToChars);
         return a;
     }
-    a.To = Pc(to);
+    a.To = Pc(TrimControls(to));
     a.Ok = true;
     return a;
 }
