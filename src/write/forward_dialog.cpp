@@ -93,7 +93,9 @@ void TForwardDialog::Fill() {
         Unused->clear();
     if (Note) {
         // The displayed message's author is the draft's To, its addressee the draft's From.
-        Note->setPlainText(ForwardNote(Copy.To, Copy.From, State.Cfg.UserName));
+        QString note = ForwardNote(Copy.To, Copy.From, State.Cfg.UserName);
+        note.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        Note->setPlainText(note);
         QObject::connect(Note, &QPlainTextEdit::textChanged, Note, [note = Note] {
             const QString text = note->toPlainText();
             if (text.size() <= kNoteChars)

@@ -90,22 +90,24 @@ private Q_SLOTS:
                                          << QByteArray("John Doe") << QByteArray("@1:234/567");
         QTest::newRow("FidoNet address alone: empty To")
             << "[2:345/6]" << false << false << true << QByteArray() << QByteArray("@2:345/6");
-        QTest::newRow("other network") << "[SYSOP]" << true << false << true << QByteArray()
-                                       << QByteArray("->SYSOP");
+        QTest::newRow("other network")
+            << "[SYSOP]" << true << false << true << QByteArray() << QByteArray("->SYSOP");
         QTest::newRow("Internet in brackets, AutoInternet on")
             << "Bob [bob@x.org]" << true << false << true << QByteArray("bob@x.org")
             << QByteArray("TO: bob@x.org");
         QTest::newRow("Internet in brackets, AutoInternet off")
             << "Bob [bob@x.org]" << false << false << true << QByteArray("bob@x.org") << QByteArray();
         QTest::newRow("plain Internet address routes whatever AutoInternet says")
-            << "ann@y.org" << false << false << true << QByteArray("ann@y.org") << QByteArray("TO: ann@y.org");
-        QTest::newRow("empty brackets") << "Bob []" << false << false << false << QByteArray() << QByteArray();
-        QTest::newRow("bracket never closed") << "Bob [1:2/3" << false << false << false << QByteArray()
-                                              << QByteArray();
-        QTest::newRow("longer than the box") << QString(128, 'x') << false << true << false << QByteArray()
-                                             << QByteArray();
-        QTest::newRow("name longer than the header") << QString(26, 'n') << false << false << false
-                                                     << QByteArray() << QByteArray();
+            << "ann@y.org" << false << false << true << QByteArray("ann@y.org")
+            << QByteArray("TO: ann@y.org");
+        QTest::newRow("empty brackets")
+            << "Bob []" << false << false << false << QByteArray() << QByteArray();
+        QTest::newRow("bracket never closed")
+            << "Bob [1:2/3" << false << false << false << QByteArray() << QByteArray();
+        QTest::newRow("longer than the box")
+            << QString(128, 'x') << false << true << false << QByteArray() << QByteArray();
+        QTest::newRow("name longer than the header")
+            << QString(26, 'n') << false << false << false << QByteArray() << QByteArray();
         QTest::newRow("long name in an extended packet")
             << QString(26, 'n') << false << true << true << QByteArray(26, 'n') << QByteArray();
     }
@@ -131,9 +133,11 @@ private Q_SLOTS:
     }
 
     void noteIsCentred() {
-        const QStringList lines = ForwardNote("SYSOP    ", "ANN", QStringLiteral(" Ann ")).split(QStringLiteral("\r\n"));
+        const QStringList lines =
+            ForwardNote("SYSOP    ", "ANN", QStringLiteral(" Ann ")).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[1], QString(12, ' ') + "* * * and has been forwarded to you by Ann * * *" + QString(12, ' '));
+        QCOMPARE(lines[1],
+                 QString(12, ' ') + "* * * and has been forwarded to you by Ann * * *" + QString(12, ' '));
         QVERIFY(lines[0].trimmed() == "* * * This message was from SYSOP to ANN * * *");
         QCOMPARE(lines[0].size(), 72);
         QCOMPARE(lines[2], QString(12, ' ') + QString(47, '-') + QString(13, ' '));
@@ -146,7 +150,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("priv");
         QTest::addColumn<QByteArray>("number");
         QTest::addColumn<QByteArray>("ref");
-        QTest::newRow("own conference keeps the reference") << 1 << false << QByteArray("12") << QByteArray("42");
+        QTest::newRow("own conference keeps the reference")
+            << 1 << false << QByteArray("12") << QByteArray("42");
         QTest::newRow("another conference has none") << 0 << true << QByteArray("0") << QByteArray();
     }
     void storesOneReplyByOffset() {
@@ -189,7 +194,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("conversions");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QList<QByteArray>>("stored");
-        QTest::newRow("PC character set") << false << QStringLiteral("caf\u00e9 \u2552") << QList<QByteArray>{"caf\x82 \xd5"};
+        QTest::newRow("PC character set")
+            << false << QStringLiteral("caf\u00e9 \u2552") << QList<QByteArray>{"caf\x82 \xd5"};
         QTest::newRow("through ANSI, which has no box characters")
             << true << QStringLiteral("caf\u00e9 \u2552") << QList<QByteArray>{"caf\x82 ?"};
         QTest::newRow("a line over 255 goes whole in pieces")
