@@ -63,7 +63,10 @@ TExportFileDialog::TExportFileDialog(AppState &state, QWidget *owner, const QStr
     SetId(findChild<QLabel *>(QStringLiteral("fileNameLabel")), kNameLabelId);
     SetId(findChild<QListView *>(QStringLiteral("listView")), kFileListId);
     SetId(findChild<QComboBox *>(QStringLiteral("lookInCombo")), kDirectoryListId);
-    SetId(findChild<QLabel *>(QStringLiteral("lookInLabel")), kDirectoryId);
+    if (auto *lookIn = findChild<QLabel *>(QStringLiteral("lookInLabel"))) {
+        SetId(lookIn, kDirectoryId);
+        lookIn->setBuddy(findChild<QComboBox *>(QStringLiteral("lookInCombo")));
+    }
     SetId(findChild<QComboBox *>(QStringLiteral("fileTypeCombo")), kTypeComboId);
     SetId(findChild<QLabel *>(QStringLiteral("fileTypeLabel")), kTypeLabelId);
     if (auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))) {

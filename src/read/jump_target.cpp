@@ -48,7 +48,8 @@ JumpTarget FindOriginalOfReply(const PacketState &packet, const QString &workDir
     if (!conf || !source.Messages)
         return NotFound(kNoOriginalText);
     HeaderBlockReader headers(*source.Messages);
-    for (const qint32 block : ReadIndexBlocks(IndexFileName(workDir, quint16(confNumber)))) {
+    const QString index = workDir + QLatin1Char('/') + IndexFileName(workDir, quint16(confNumber));
+    for (const qint32 block : ReadIndexBlocks(index)) {
         const char *bytes = block > 0 ? headers.Block(block) : nullptr;
         if (!bytes)
             continue;

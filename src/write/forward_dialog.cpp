@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -96,6 +97,8 @@ void TForwardDialog::Fill() {
         QString note = ForwardNote(Copy.To, Copy.From, State.Cfg.UserName);
         note.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         Note->setPlainText(note);
+        // The note is centred in columns: only a fixed-pitch font shows it so.
+        Note->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         QObject::connect(Note, &QPlainTextEdit::textChanged, Note, [note = Note] {
             const QString text = note->toPlainText();
             if (text.size() <= kNoteChars)

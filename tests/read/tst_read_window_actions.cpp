@@ -181,6 +181,40 @@ QString PdfText(const QString &pdf) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Appends a reply answering refField to the reply file and lists it in the replies conference;
+// its 0-based header block, or -1.
+qint32 AddReply(ActionEnv &e, quint16 conference, const QByteArray &refField, const QByteArray &text) {
+    if (!OpenReplyFile(e.Env.App, e.Packet()).Ok)
+        return -1;
+    QwkHeader header = MakeReplyHeader(conference, false, quint16(e.Env.App.Run.ReplyCount + 1));
+    header.To = "CAROL";
+    header.From = "TEST USER";
+    header.Subject = "Re: Thread";
+    header.Date = "03-04-26";
+    header.Time = "12:34";
+    header.RefNumber = refField;
+    QFile &file = *e.Packet().Replies;
+    const qint64 at = file.size();
+    file.seek(at);
+    file.write(EncodeMessage(header, EncodeMessageText(text)));
+    file.flush();
+    ++e.Env.App.Run.ReplyCount;
+    return RebuildOpenReplyIndex(e.Env.App, e.Packet()) > 0 ? qint32(at / 128) : -1;
+}
+
+// A thread of four messages in General, SMITH's hidden by the skip lists, sorted by thread so
+// that list positions and index positions differ.
+PacketFixture Thread() {
+    PacketFixture f;
+    f.SetBbs("Fixture BBS", "FIXTURE").SetUser("TEST USER");
+    f.AddConference(kGeneral, "General").AddConference(kOther, "Other");
+    f.AddMessage(Message(21, "CAROL", "Zebras", "Zebra text"));
+    f.AddMessage(Message(22, "SMITH", "Apples", "Hidden text"));
+    f.AddMessage(Message(23, "DAVE", "Re: Zebras", "Dave's answer"));
+    f.AddMessage(Message(24, "ERIN", "Apples", "Erin on apples"));
+    return f;
+}
+
 } // namespace
 
 class TestReadWindowActions : public QObject {
@@ -726,6 +760,95 @@ private Q_SLOTS:
         reader->HandleCommand(cm_ForwardMessage);
         QCOMPARE(int(prompter.Boxes().size()), 1);
         QCOMPARE(prompter.Boxes()[0].text, QStringLiteral("There is no conference to forward to."));
+    }
+    // Both ways by Block: the sorted, skip-filtered list puts the messages elsewhere than the index.
+    void jumpsBetweenReplyAndOriginal() {
+        ActionEnv e;
+        e.Env.App.Cfg.SortOrder = kSortByThread;
+        PacketFixture f = Thread();
+        QVERIFY(e.Open(f));
+        QVERIFY(WriteAll(e.Env.ProgramDir() + QLatin1Char('/') + kSkipFromFile, "smith\r\n"));
+        const QList<qint64> blocks = f.HeaderBlocks();
+        const qint32 erin = qint32(blocks[3] - 1);
+        QVERIFY(AddReply(e, kOther, "24", "same number, other conference") > 0);
+        const qint32 reply = AddReply(e, kGeneral, "24", "my answer to Erin");
+        QVERIFY(reply > 0);
+        ScriptedPrompter prompter;
+
+        TReadWindow *reader = e.Reader(e.IndexOf(kGeneral), 1);
+        QCOMPARE(reader->List()->Count(), 3);
+        const qsizetype erinRow = reader->List()->IndexOfBlock(erin);
+        QVERIFY(erinRow >= 0);
+        reader->HandleCommand(cm_LastMessage);
+        while (reader->CurBlock() != erin && reader->Position() > 1)
+            reader->HandleCommand(cm_PreviousMessage);
+        QCOMPARE(reader->CurNumber(), 24);
+        reader->HandleCommand(cm_JumpReplyOriginal);
+        QVERIFY(prompter.Boxes().empty());
+        QCOMPARE(e.Frame->OpenedAt, (QList<QPair<int, qint32>>{{e.Packet().RepliesIndex, reply}}));
+
+        auto *replies =
+            static_cast<TReadWindow *>(CreateReadWindowAt(*e.Frame, e.Packet().RepliesIndex, reply));
+        replies->SetUp(e.Frame->AddChild(replies));
+        QCOMPARE(replies->CurBlock(), reply);
+        replies->HandleCommand(cm_JumpReplyOriginal);
+        QVERIFY(prompter.Boxes().empty());
+        QCOMPARE(e.Frame->OpenedAt.last(), qMakePair(e.IndexOf(kGeneral), erin));
+        auto *back = static_cast<TReadWindow *>(CreateReadWindowAt(*e.Frame, e.IndexOf(kGeneral), erin));
+        back->SetUp(e.Frame->AddChild(back));
+        QCOMPARE(back->CurNumber(), 24);
+        QCOMPARE(back->Position(), qint32(erinRow + 1));
+    }
+
+    void jumpToHiddenOrMissingMessage_data() {
+        QTest::addColumn<QByteArray>("ref");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("hidden by the skip lists")
+            << QByteArray("22") << "The message is hidden by the skip lists.";
+        QTest::newRow("not a number") << QByteArray("abc") << "There is no message attached to this reply!";
+        QTest::newRow("negative") << QByteArray("-5") << "There is no message attached to this reply!";
+        QTest::newRow("zero") << QByteArray("0") << "There is no message attached to this reply!";
+        QTest::newRow("overflowing") << QByteArray("99999999")
+                                     << "There is no message attached to this reply!";
+        QTest::newRow("no such message") << QByteArray("77") << "There is no message attached to this reply!";
+    }
+    void jumpToHiddenOrMissingMessage() {
+        QFETCH(QByteArray, ref);
+        QFETCH(QString, box);
+        ActionEnv e;
+        PacketFixture f = Thread();
+        QVERIFY(e.Open(f));
+        QVERIFY(WriteAll(e.Env.ProgramDir() + QLatin1Char('/') + kSkipFromFile, "smith\r\n"));
+        const qint32 reply = AddReply(e, kGeneral, ref, "answer");
+        QVERIFY(reply > 0);
+        ScriptedPrompter prompter;
+        TReadWindow *replies = e.Reader(e.Packet().RepliesIndex, 1);
+        replies->HandleCommand(cm_JumpReplyOriginal);
+        if (!e.Frame->OpenedAt.isEmpty()) {
+            const auto [conf, block] = e.Frame->OpenedAt.first();
+            auto *target = static_cast<TReadWindow *>(CreateReadWindowAt(*e.Frame, conf, block));
+            QVERIFY(target->IsEmpty());
+            target->SetUp(e.Frame->AddChild(target));
+        }
+        QCOMPARE(int(prompter.Boxes().size()), 1);
+        QCOMPARE(prompter.Boxes()[0].caption, QStringLiteral("Error"));
+        QCOMPARE(prompter.Boxes()[0].text, box);
+    }
+
+    void jumpFromMessageWithoutReply() {
+        ActionEnv e;
+        PacketFixture f = Thread();
+        QVERIFY(e.Open(f));
+        // A reply with the number but stored for another conference is no reply to this message.
+        QVERIFY(AddReply(e, kOther, "21", "elsewhere") > 0);
+        ScriptedPrompter prompter;
+        TReadWindow *reader = e.Reader(e.IndexOf(kGeneral), 1);
+        QCOMPARE(reader->CurNumber(), 21);
+        reader->HandleCommand(cm_JumpReplyOriginal);
+        QVERIFY(e.Frame->OpenedAt.isEmpty());
+        QCOMPARE(int(prompter.Boxes().size()), 1);
+        QCOMPARE(prompter.Boxes()[0].text, QStringLiteral("There is no reply attached to this message"));
+        QCOMPARE(prompter.Boxes()[0].icon, PromptIcon::Exclamation);
     }
 };
 

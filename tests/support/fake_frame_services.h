@@ -94,6 +94,7 @@ public:
     }
     QMdiArea *MdiArea() const override { return Mdi; }
     QWidget *FrameWidget() override { return Window.get(); }
+    void OpenReaderAt(int confIndex, qint32 block) override { OpenedAt.append({confIndex, block}); }
 
     // The numbers of the messages the window sent or posted, in order.
     QList<int> MessageNumbers() const {
@@ -114,5 +115,7 @@ public:
     QList<Message> Messages;
     QList<CommandContext> Contexts;
     QHash<int, bool> Enabled;
+    // The readers asked for by conference index and 0-based header block.
+    QList<QPair<int, qint32>> OpenedAt;
     mutable QHash<int, QAction *> Actions;
 };
