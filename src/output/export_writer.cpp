@@ -8,12 +8,15 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <utility>
+
 #include <sys/stat.h>
 
 namespace {
 
 constexpr char kEndOfFile = 0x1A;
 constexpr qint64 kScanChunk = 1 << 20;
+constexpr qsizetype kWriteChunk = 256 * 1024;
 const QByteArray kCrLf = "\r\n";
 
 // The program's own files in its directory, which an export must never write over.
@@ -213,7 +216,15 @@ bool ExportWriter::Open(const QString &path, bool append, ExportFileLayer *layer
 }
 
 bool ExportWriter::Put(QByteArrayView bytes) {
+    Pending += bytes;
+    return Pending.size() < kWriteChunk || FlushPending();
+}
+
+bool ExportWriter::FlushPending() {
+    if (Pending.isEmpty())
+        return true;
     QFileDevice &file = AppendFile ? static_cast<QFileDevice &>(*AppendFile) : *NewFile;
+    const QByteArray bytes = std::exchange(Pending, QByteArray());
     if (Layer->Write(file, bytes))
         return true;
     const QString reason = file.errorString();
@@ -248,6 +259,10 @@ bool ExportWriter::WriteMessage(const QStringList &lines) {
 bool ExportWriter::Finish() {
     if (!Opened || Failed)
         return false;
+    if (!FlushPending()) {
+        Abandon();
+        return false;
+    }
     if (AppendFile) {
         if (!AppendFile->flush()) {
             Fail(AppendFile->errorString());
@@ -269,6 +284,7 @@ bool ExportWriter::Finish() {
 }
 
 void ExportWriter::Abandon() {
+    Pending.clear();
     if (AppendFile) {
         const qint64 keep = OldEndOfFile ? OldSize - 1 : OldSize;
         if (AppendFile->resize(keep) && OldEndOfFile && AppendFile->seek(keep)) {

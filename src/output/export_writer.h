@@ -75,6 +75,7 @@ public:
 
 private:
     bool Put(QByteArrayView bytes);
+    bool FlushPending();
     bool Fail(const QString &reason);
 
     QString FilePath;
@@ -90,6 +91,7 @@ private:
     bool OldEndOfFile = false; // it ended in a ^Z, written over by the first message
     bool HoldsBytes = false;
     bool EndsInLineEnd = true;
+    QByteArray Pending; // gathered so that many small messages make few writes
     QString Why;
 };
 

@@ -18,6 +18,7 @@
 #include "read/color_read_wnd.h"
 #include "read/message_access.h"
 #include "read/message_list.h"
+#include "read/message_window.h"
 #include "read/msg_list_window.h"
 #include "read/owner_draw_list.h"
 #include "read/read_marks.h"

@@ -17,6 +17,7 @@
 class AppState;
 class ColorReadWnd;
 struct ExportRun;
+class MessageWindowDevice;
 class MessageList;
 class QLabel;
 class QMdiSubWindow;
@@ -161,7 +162,7 @@ private:
     // whose lines come from the plain view; any other is laid out apart and shown nowhere.
     struct ActionMessage;
     std::optional<ActionMessage> MessageForAction(qint32 block);
-    QStringList LaidOutLines(const QwkHeader &header, qint32 block);
+    QStringList LaidOutLines(const MessageSource &source, const QwkHeader &header, qint32 block);
     QStringList ExportHeading(const QwkHeader &header, const MessageEntry &entry) const;
     void ExportMessage(qint32 block = -1);
     void ExportMore(ExportRun &run);
@@ -171,6 +172,7 @@ private:
     void JumpReplyOriginal();
     bool HandleActionCommand(int id);
     std::unique_ptr<TEditorControl> Layout; // lays out messages that are not shown
+    std::unique_ptr<MessageWindowDevice> RunWindow; // the message file, for one export of several
 
     // The linked quick message list.
     void OpenMessageIndex();

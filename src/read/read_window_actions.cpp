@@ -14,6 +14,7 @@
 #include "read/message_access.h"
 #include "read/message_fields.h"
 #include "read/message_list.h"
+#include "read/message_window.h"
 #include "read/read_marks.h"
 #include "read/read_window.h"
 #include "read/reader_core.h"
@@ -94,9 +95,8 @@ struct TReadWindow::ActionMessage {
     ReplyDraft Draft;
 };
 
-QStringList TReadWindow::LaidOutLines(const QwkHeader &header, qint32 block) {
+QStringList TReadWindow::LaidOutLines(const MessageSource &source, const QwkHeader &header, qint32 block) {
     const AppState &app = App();
-    const MessageSource source = MessageSource::Of(Packet, app.Run.WorkPath);
     QIODevice *file = source.FileFor(Replies);
     if (!file)
         return {};
@@ -144,7 +144,7 @@ std::optional<TReadWindow::ActionMessage> TReadWindow::MessageForAction(qint32 b
             return std::nullopt;
         m.Entry = Messages->At(row);
         m.Header = *header;
-        m.Lines = LaidOutLines(*header, block);
+        m.Lines = LaidOutLines(source, *header, block);
         m.Draft =
             ReplyDraftFromHeader(*header, ReadMessageFields(source, block, Replies, *header), Conf, Replies);
         // The message's attachment, as the reader finds it when it shows the message.
@@ -213,6 +213,7 @@ void TReadWindow::ExportMore(ExportRun &run) {
         return;
     AppState &app = App();
     if (!run.Writer) {
+        RunWindow.reset();
         const std::optional<ExportChoice> choice = ChooseExportFile(app, Frame.FrameWidget(), kExportCaption);
         if (!choice) {
             run.Going = false;
@@ -228,21 +229,34 @@ void TReadWindow::ExportMore(ExportRun &run) {
     }
     ExportWriter &writer = *run.Writer;
     const qsizetype row = Messages->IndexOfBlock(run.Block);
-    const MessageSource source = MessageSource::Of(Packet, app.Run.WorkPath);
-    const std::optional<QwkHeader> header = row >= 0 ? ReadHeader(source, run.Block, Replies) : std::nullopt;
+    MessageSource source = MessageSource::Of(Packet, app.Run.WorkPath);
+    QIODevice *file = source.FileFor(Replies);
+    // The header, the fields and the text all come from one read of the message.
+    std::optional<QwkHeader> header;
+    if (row >= 0 && file) {
+        if (!RunWindow)
+            RunWindow = std::make_unique<MessageWindowDevice>(*file);
+        (Replies ? source.Replies : source.Messages) = RunWindow.get();
+        if (RunWindow->Load(run.Block))
+            header = ReadHeader(source, run.Block, Replies);
+    }
     if (header) {
         const QStringList lines =
             (run.IncludeHeader ? ExportHeading(*header, Messages->At(row)) : QStringList()) +
-            LaidOutLines(*header, run.Block);
+            LaidOutLines(source, *header, run.Block);
         if (!writer.WriteMessage(lines)) {
+            RunWindow.reset();
             WriteFailed(writer, writer.Path());
             run.Going = false;
             return;
         }
     }
-    if (run.Last && !writer.Finish()) {
-        WriteFailed(writer, writer.Path());
-        run.Going = false;
+    if (run.Last) {
+        RunWindow.reset();
+        if (!writer.Finish()) {
+            WriteFailed(writer, writer.Path());
+            run.Going = false;
+        }
     }
 }
 

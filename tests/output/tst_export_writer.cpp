@@ -128,8 +128,9 @@ private Q_SLOTS:
         FullDisk disk(room);
         ExportWriter w;
         QVERIFY(w.Open(path, append, &disk));
-        bool ok = w.WriteMessage({QStringLiteral("first message")});
-        ok = ok && w.WriteMessage({QStringLiteral("second message")});
+        // Where the failure shows depends on when the bytes go out; before Finish it always does.
+        const bool ok = w.WriteMessage({QStringLiteral("first message")}) &&
+                        w.WriteMessage({QStringLiteral("second message")}) && w.Finish();
         QVERIFY(!ok);
         QCOMPARE(w.Error(), QStringLiteral("the disk is full"));
         // Once failed, the export writes nothing more and cannot be finished.
