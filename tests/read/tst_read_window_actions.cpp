@@ -458,6 +458,7 @@ private Q_SLOTS:
     void quickListExportsSelectedLines_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<QList<int>>("rows");
+        QTest::newRow("one line, the reader not following") << 5 << QList<int>{3};
         QTest::newRow("three lines, the reader not following") << 5 << QList<int>{3, 0, 4};
         QList<int> all;
         for (int i = 0; i < 600; ++i)
@@ -481,7 +482,8 @@ private Q_SLOTS:
         ChooseFile(script, path, 0, 0);
         list->HandleCommand(cm_ExportMessage);
         QVERIFY(script.Done());
-        QVERIFY(prompter.Boxes().empty());
+        // A single message is confirmed as one; a selection is not.
+        QCOMPARE(int(prompter.Boxes().size()), rows.size() == 1 ? 1 : 0);
         QList<QByteArray> bodies;
         for (const QByteArray &line : FileLines(path))
             if (line.startsWith("Body "))
