@@ -1,5 +1,6 @@
 // The reader's export, export and print, forward and jump commands, and the quick list's export,
 // on real packets with real dialogs offscreen.
+#include "app/main_frame.h"
 #include "app/settings.h"
 #include "output/export_dialog.h"
 #include "output/print_job.h"
@@ -216,6 +217,55 @@ PacketFixture Thread() {
 }
 
 } // namespace
+
+// A real frame on a packet, its readers made by the reader factories.
+class FrameEnv {
+public:
+    bool Open(PacketFixture &f) {
+        const QByteArray home = Home.path().toUtf8();
+        if (!PrepareFrameHome(
+                Home.path(), "1.42", true,
+                "ShowBBSWelcome=No\r\nConfirmationMessages=No\r\nListMsgsOnOpen=No\r\nQwkPath=" + home +
+                    "\r\nRepPath=" + home + "\r\nWorkDir=" + home + "\r\n"))
+            return false;
+        qputenv("RAVLEN_HOME", home);
+        State = std::make_unique<AppState>();
+        const QString dir = Home.filePath(QStringLiteral("made"));
+        if (!f.Write(dir))
+            return false;
+        QStringList files;
+        for (const QString &file : QDir(dir).entryList(QDir::Files))
+            files << dir + QLatin1Char('/') + file;
+        const QString packet = Home.filePath(QStringLiteral("FIXTURE.QWK"));
+        if (!ZipFiles(packet, files))
+            return false;
+        Frame = std::make_unique<TMainFrame>(*State, QStringList{});
+        Frame->CreateReader = CreateReadWindow;
+        Frame->CreateReaderAt = CreateReadWindowAt;
+        Frame->PacketChooser = [packet](const QString &) { return packet; };
+        Frame->show();
+        Frame->RunCommand(cm_OpenPacket);
+        DeliverPendingEvents();
+        return Frame->PacketIsOpen();
+    }
+    QList<TReadWindow *> Readers() const {
+        QList<TReadWindow *> found;
+        for (TMdiChild *child : Frame->Children())
+            if (auto *w = qobject_cast<TReadWindow *>(child))
+                found.append(w);
+        return found;
+    }
+    ~FrameEnv() {
+        Frame.reset();
+        State.reset();
+        qunsetenv("RAVLEN_HOME");
+    }
+
+    QTemporaryDir Home;
+    ScriptedPrompter Prompter;
+    std::unique_ptr<AppState> State;
+    std::unique_ptr<TMainFrame> Frame;
+};
 
 class TestReadWindowActions : public QObject {
     Q_OBJECT
@@ -835,6 +885,29 @@ private Q_SLOTS:
         QCOMPARE(int(prompter.Boxes().size()), 1);
         QCOMPARE(prompter.Boxes()[0].caption, QStringLiteral("Error"));
         QCOMPARE(prompter.Boxes()[0].text, box);
+    }
+
+    // The frame makes the conference current and opens a reader at the message itself.
+    void frameOpensReaderAtBlock() {
+        FrameEnv env;
+        PacketFixture f = Thread();
+        QVERIFY(env.Open(f));
+        const qint32 erin = qint32(f.HeaderBlocks()[3] - 1);
+        PacketState &packet = env.Frame->Session()->State();
+        const int general = packet.Table.IndexOf(kGeneral);
+        const int before = int(env.Readers().size());
+        env.Frame->OpenReaderAt(general, erin);
+        DeliverPendingEvents();
+        QCOMPARE(int(env.Readers().size()), before + 1);
+        TReadWindow *reader = env.Readers().last();
+        QCOMPARE(reader->CurBlock(), erin);
+        QCOMPARE(reader->CurNumber(), 24);
+        QCOMPARE(env.State->Run.CurConf, general);
+        QCOMPARE(packet.Table.Current(), general);
+        // An index the table does not hold opens nothing.
+        env.Frame->OpenReaderAt(999, erin);
+        DeliverPendingEvents();
+        QCOMPARE(int(env.Readers().size()), before + 1);
     }
 
     void jumpFromMessageWithoutReply() {
