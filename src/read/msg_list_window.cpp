@@ -383,7 +383,11 @@ void TMsgListWindow::ExportSelected() {
 void TMsgListWindow::ForwardSelected() {
     if (!Reader || !List)
         return;
-    const int row = LineList->SelectedRow();
+    // The line with the caret when it is selected, else the first selected one.
+    const QList<int> rows = SelectedRows();
+    int row = LineList->SelectedRow();
+    if (!rows.contains(row))
+        row = rows.isEmpty() ? -1 : rows.first();
     if (row < 0 || row >= List->Count())
         SendPrivateMessage(Reader, pm_ForwardBlock, 0, -1);
     else

@@ -780,6 +780,35 @@ private Q_SLOTS:
         QVERIFY(text.contains("Body 2\xE3last line\xE3\xE3"));
     }
 
+    // The list forwards its selected line, not the message the reader shows.
+    void quickListForwardsSelectedLine() {
+        ActionEnv e;
+        PacketFixture f = Thread();
+        QVERIFY(e.Open(f));
+        const qint32 dave = qint32(f.HeaderBlocks()[2] - 1);
+        TReadWindow *reader = e.Reader(e.IndexOf(kGeneral), 1);
+        TMsgListWindow *list = e.ListOf(reader);
+        QVERIFY(list);
+        const qint32 shown = reader->CurBlock();
+        QVERIFY(shown != dave);
+        SelectRows(list, {int(reader->List()->IndexOfBlock(dave))});
+        ScriptedPrompter prompter;
+        ModalScript script;
+        script.Then(QStringLiteral("FORWARD"), [](QDialog *d) {
+            const QString note = FindControl<QPlainTextEdit>(d, TForwardDialog::kNoteId)->toPlainText();
+            QVERIFY2(note.contains(QStringLiteral("from DAVE to ALL")), qPrintable(note));
+            FindControl<QComboBox>(d, TForwardDialog::kToId)->setEditText(QStringLiteral("Bob"));
+            FindControl<QPushButton>(d, TForwardDialog::kOkId)->click();
+        });
+        list->HandleCommand(cm_ForwardMessage);
+        QVERIFY(script.Done());
+        QCOMPARE(e.Env.App.Run.ReplyCount, 1);
+        QCOMPARE(reader->CurBlock(), shown);
+        QFile &replies = *e.Packet().Replies;
+        replies.seek(256);
+        QVERIFY(replies.read(128 * 3).contains("Dave's answer"));
+    }
+
     void forwardRefusals() {
         ActionEnv e;
         PacketFixture f = Messages(1);
