@@ -68,7 +68,10 @@ TExportFileDialog::TExportFileDialog(AppState &state, QWidget *owner, const QStr
         lookIn->setBuddy(findChild<QComboBox *>(QStringLiteral("lookInCombo")));
     }
     SetId(findChild<QComboBox *>(QStringLiteral("fileTypeCombo")), kTypeComboId);
-    SetId(findChild<QLabel *>(QStringLiteral("fileTypeLabel")), kTypeLabelId);
+    if (auto *types = findChild<QLabel *>(QStringLiteral("fileTypeLabel"))) {
+        SetId(types, kTypeLabelId);
+        types->setBuddy(findChild<QComboBox *>(QStringLiteral("fileTypeCombo")));
+    }
     if (auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))) {
         for (QAbstractButton *b : buttons->buttons()) {
             const QDialogButtonBox::ButtonRole role = buttons->buttonRole(b);
