@@ -729,6 +729,31 @@ private Q_SLOTS:
         QCOMPARE(starter.Started, (QList<QStringList>{{"myviewer", "--read", path}}));
     }
 
+    void exportAndEditViewerThatCannotStart() {
+        ActionEnv e;
+        e.Env.App.Cfg.ExternalFolderViewer = QStringLiteral("/nonexistent/viewer");
+        PacketFixture f = Messages(1);
+        QVERIFY(e.Open(f));
+        TReadWindow *reader = e.Reader(e.IndexOf(kGeneral), 1);
+        ScriptedPrompter prompter;
+        const QString path = e.Export(QStringLiteral("view.txt"));
+        ModalScript script;
+        script.Then(QStringLiteral("ExportAndEdit"), [path](QDialog *d) {
+            auto *dialog = static_cast<TExportFileDialog *>(d);
+            dialog->setDirectory(QFileInfo(path).absolutePath());
+            FindControl<QLineEdit>(dialog, TExportFileDialog::kNameEditId)
+                ->setText(QFileInfo(path).fileName());
+            dialog->accept();
+        });
+        reader->HandleCommand(cm_ExportAndEdit);
+        QVERIFY(script.Done());
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(int(prompter.Boxes().size()), 1);
+        QCOMPARE(prompter.Boxes()[0].caption, QStringLiteral("Error"));
+        QCOMPARE(prompter.Boxes()[0].text,
+                 QStringLiteral("The viewer could not be started: /nonexistent/viewer ") + path);
+    }
+
     // The forward adds one reply; the reader's text, in overtype mode too, stays as it was.
     void forwardAddsOneReplyAndLeavesTheReader() {
         ActionEnv e;
