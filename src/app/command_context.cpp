@@ -33,7 +33,7 @@ const QList<CommandContextDef> &Table() {
                        {517, 523}, One(530), One(531), One(535), One(585), One(586), One(660), One(702),
                        One(780), One(796), One(797), One(2454), One(5233), One(5234), One(5236), One(5454),
                        One(5455), One(8798), One(8799), {24320, 24324}, One(24335), One(24336), One(24337),
-                       One(24341), One(7456)},
+                       One(24341), One(7456), One(534), One(682)},
                       false));
         d.append(Make("ListConfCommands",
                       {One(103), One(304), One(305), One(407), One(504), One(506), One(8799), One(24335),
@@ -41,12 +41,12 @@ const QList<CommandContextDef> &Table() {
                       {One(105), One(201), One(301), One(501), One(502), One(503), One(505), {507, 510},
                        {517, 523}, One(530), One(531), One(535), One(585), One(586), One(660), One(702),
                        One(780), One(796), One(797), One(2454), One(5233), One(5234), One(5236), One(5454),
-                       One(5455), One(8798), {24320, 24324}, One(7456)},
+                       One(5455), One(8798), {24320, 24324}, One(7456), One(534), One(682)},
                       true));
         const std::initializer_list<Range> readerOn = {
             One(103), One(105), One(201), One(301), One(407), {501, 510}, One(517), One(530), One(531),
             One(585), One(586), One(660), One(702), One(2454), One(5234), One(5236), One(24321), One(24335),
-            One(24336), One(24337), One(24341)};
+            One(24336), One(24337), One(24341), One(534), One(682)};
         d.append(Make("AccRead", readerOn,
                       {One(304), One(305), {518, 523}, One(535), One(780), One(796), One(797), One(5233),
                        One(5454), One(5455), One(8798), One(8799), One(24320), One(24322), One(24323),
@@ -63,18 +63,19 @@ const QList<CommandContextDef> &Table() {
         d.append(Make("ACCWrite",
                       {One(103), One(407), One(504), One(506), One(518), One(521), One(522), One(523),
                        One(535), One(780), One(5233), One(5234), One(5236), One(5454), One(5455),
-                       {24320, 24324}, One(24335), One(24336), One(24337), One(24341)},
+                       {24320, 24324}, One(24335), One(24336), One(24337), One(24341), One(682)},
                       {One(105), One(201), One(301), One(304), One(305), One(501), One(502), One(503),
                        One(505), {507, 510}, One(517), One(519), One(520), One(530), One(531), One(585),
                        One(586), One(660), One(702), One(796), One(797), One(2454), One(8798), One(8799),
-                       One(7456)},
+                       One(7456), One(534)},
                       true));
         d.append(Make("ListCommands",
                       {One(103), One(105), One(407), {502, 509}, One(660), One(702), One(796), One(24335),
                        One(24336), One(24337), One(24341), One(7456)},
                       {One(201), One(301), One(304), One(305), One(501), One(510), {517, 523}, One(530),
                        One(531), One(535), One(585), One(586), One(780), One(2454), One(5233), One(5234),
-                       One(5236), One(5454), One(5455), One(8798), One(8799), {24320, 24324}},
+                       One(5236), One(5454), One(5455), One(8798), One(8799), {24320, 24324}, One(534),
+                       One(682)},
                       true));
         d.append(Make("AnsiCommands", {One(502), One(503), One(585), One(586)}, {}, false));
         // The thread skip is in the Message menu though no table binds it: live where messages are

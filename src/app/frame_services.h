@@ -56,12 +56,23 @@ public:
     virtual QMdiArea *MdiArea() const = 0;
     // The frame window itself: the parent for dialogs and boxes a child opens.
     virtual QWidget *FrameWidget() = 0;
+
+    // Makes the conference at ConfTable index confIndex current and opens a reader on it that
+    // starts at the message whose header is at 0-based block. A frame without readers does nothing.
+    virtual void OpenReaderAt(int confIndex, qint32 block) {
+        Q_UNUSED(confIndex);
+        Q_UNUSED(block);
+    }
 };
 
 // Makes a reader on the conference at ConfTable index confIndex, at list position position, with the
 // search words to highlight; not yet added to the MDI area. nullptr when no reader is made.
 using ReaderFactory = std::function<TMdiChild *(FrameServices &frame, int confIndex, qint32 position,
                                                 const QStringList &highlight)>;
+
+// Makes a reader on the conference at ConfTable index confIndex that starts at the message whose
+// header is at 0-based block; not yet added to the MDI area. nullptr when no reader is made.
+using ReaderAtFactory = std::function<TMdiChild *(FrameServices &frame, int confIndex, qint32 block)>;
 
 // Asks for a new message's header and opens its editor on the open packet (the new-message command).
 using MessageEnterer = std::function<void(FrameServices &frame)>;

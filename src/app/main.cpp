@@ -60,6 +60,7 @@ int main(int argc, char **argv) {
     AppState state;
     TMainFrame frame(state, args);
     frame.CreateReader = CreateReadWindow;
+    frame.CreateReaderAt = CreateReadWindowAt;
     frame.EnterMessage = [](FrameServices &f) { EnterNewMessage(f); };
     boxes.SetParent(&frame);
     QObject::connect(&instance, &SingleInstance::Activated, &frame, [&frame] {

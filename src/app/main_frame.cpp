@@ -304,8 +304,6 @@ void TMainFrame::SetCommandContext(CommandContext context) {
     ApplyAccelerators(ContextDef(context).Table);
     for (const auto &[id, on] : ContextCommandStates(context, Flags))
         EnableCommand(id, on);
-    // 682 is also the reader's export and print, which is not built yet: only the editor's store runs.
-    EnableCommand(cm_SaveNoSignature, context == CommandContext::Editor);
 }
 
 TMdiChild *TMainFrame::ActiveChild() const {
@@ -630,6 +628,16 @@ qintptr TMainFrame::HandleMessage(PrivateMessage &m) {
     default:
         return 0;
     }
+}
+
+void TMainFrame::OpenReaderAt(int confIndex, qint32 block) {
+    PacketState *packet = OpenPacket();
+    if (!packet || !packet->Table.Find(confIndex) || !CreateReaderAt)
+        return;
+    App.Run.CurConf = confIndex;
+    packet->Table.Select(confIndex);
+    if (TMdiChild *reader = CreateReaderAt(*this, confIndex, block))
+        reader->SetUp(AddChild(reader));
 }
 
 void TMainFrame::ChooseReaderFont() {

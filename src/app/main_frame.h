@@ -40,6 +40,7 @@ public:
     PacketState *OpenPacket() override;
     QMdiArea *MdiArea() const override { return Mdi; }
     QWidget *FrameWidget() override { return this; }
+    void OpenReaderAt(int confIndex, qint32 block) override;
     TFrameStatusLine *StatusLine() const { return Status; }
     TToolBar *ToolBar() const { return Toolbar; }
     QAction *Action(int id) const override { return Actions.value(id); }
@@ -83,6 +84,8 @@ public:
     std::function<QString(const QString &qwkDir)> PacketChooser;
     // Makes the reader windows; unset, opening a reader opens nothing.
     ReaderFactory CreateReader;
+    // Makes the readers that start at a given message; unset, such a reader opens nothing.
+    ReaderAtFactory CreateReaderAt;
     // Opens the editor for a new message; unset, the new-message command opens nothing.
     MessageEnterer EnterMessage;
     bool KeepPacketOnExit() const { return KeepPacket; }

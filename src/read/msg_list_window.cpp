@@ -2,6 +2,7 @@
 
 #include "app/frame_services.h"
 #include "app/settings.h"
+#include "output/export_writer.h"
 #include "packet/conf_table.h"
 #include "packet/ndx_record.h"
 #include "platform/code_page.h"
@@ -369,6 +370,43 @@ void TMsgListWindow::AddSelectedToFolder() {
     }
 }
 
+// The selected lines are what the user asked for, whatever the reader shows.
+void TMsgListWindow::ExportSelected() {
+    if (!Reader || !List)
+        return;
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty()) {
+        SendPrivateMessage(Reader, pm_ExportBlock, 0);
+        return;
+    }
+    if (rows.size() == 1) {
+        SendPrivateMessage(Reader, pm_ExportBlock, 2, List->At(rows.first()).Block);
+        return;
+    }
+    ExportRun run;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (qsizetype i = 0; i < rows.size() && run.Going; ++i) {
+        run.Block = List->At(rows[i]).Block;
+        run.Last = i + 1 == rows.size();
+        SendPrivateMessage(Reader, pm_ExportBlock, 1, reinterpret_cast<qintptr>(&run));
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TMsgListWindow::ForwardSelected() {
+    if (!Reader || !List)
+        return;
+    // The line with the caret when it is selected, else the first selected one.
+    const QList<int> rows = SelectedRows();
+    int row = LineList->SelectedRow();
+    if (!rows.contains(row))
+        row = rows.isEmpty() ? -1 : rows.first();
+    if (row < 0 || row >= List->Count())
+        SendPrivateMessage(Reader, pm_ForwardBlock, 0, -1);
+    else
+        SendPrivateMessage(Reader, pm_ForwardBlock, 0, List->At(row).Block);
+}
+
 void TMsgListWindow::CheckMenu() {
     const int mode = List ? List->SortMode() : App().Cfg.SortOrder;
     CheckSortActions(Frame, mode);
@@ -459,6 +497,11 @@ bool TMsgListWindow::HandleCommand(int id) {
         ReplyToSelected();
         return true;
     case cm_ForwardMessage:
+        ForwardSelected();
+        return true;
+    case cm_ExportMessage:
+        ExportSelected();
+        return true;
     case cm_SkipToNextThread:
     case cm_SortByNumber:
     case cm_SortByThread:

@@ -95,6 +95,8 @@ private:
     void ReadSelected();
     void PrintSelected();
     void AddSelectedToFolder();
+    void ExportSelected();
+    void ForwardSelected();
     void CheckMenu();
     void PassToReader(int id);
     void ShowBlockFromReader(qint32 block);

@@ -20,6 +20,7 @@
 #include "read/color_read_wnd.h"
 #include "read/message_access.h"
 #include "read/message_list.h"
+#include "read/message_window.h"
 #include "read/msg_list_window.h"
 #include "read/owner_draw_list.h"
 #include "read/read_marks.h"
@@ -85,6 +86,8 @@ QString Shown(QByteArrayView bytes) {
     return OemToUnicode(bytes, false);
 }
 
+} // namespace
+
 QString PlainShownText(QByteArray text, bool ansi, bool utf8) {
     // The last line's break would leave an empty paragraph behind it.
     if (text.endsWith("\r\n"))
@@ -94,11 +97,16 @@ QString PlainShownText(QByteArray text, bool ansi, bool utf8) {
     return ansi ? AnsiToUnicode(text) : OemToUnicode(text, false);
 }
 
-} // namespace
-
 TReadWindow::TReadWindow(FrameServices &frame, PacketState &packet, int confIndex, qint32 position,
                          const QByteArray &highlight, QWidget *parent)
-    : TMdiChild(parent), Frame(frame), Packet(packet), Conf(confIndex) {
+    : TReadWindow(frame, packet, confIndex, position, highlight, -1, parent) {}
+
+TReadWindow::TReadWindow(FrameServices &frame, PacketState &packet, int confIndex, AtBlock start, QWidget *parent)
+    : TReadWindow(frame, packet, confIndex, 1, QByteArray(), start.Block, parent) {}
+
+TReadWindow::TReadWindow(FrameServices &frame, PacketState &packet, int confIndex, qint32 position,
+                         const QByteArray &highlight, qint32 startBlock, QWidget *parent)
+    : TMdiChild(parent), Frame(frame), Packet(packet), Conf(confIndex), StartBlock(startBlock) {
     setObjectName(ClassName());
     setWindowIcon(Resources::Icon(kIcon));
     setAutoFillBackground(true);
@@ -822,7 +830,7 @@ void TReadWindow::FontsChanged() {
 bool TReadWindow::HandleCommand(int id) {
     if (Empty)
         return false;
-    if (HandleReadingOrderCommand(id))
+    if (HandleReadingOrderCommand(id) || HandleActionCommand(id))
         return true;
     switch (id) {
     case cm_MessageIndex:
@@ -941,6 +949,16 @@ qintptr TReadWindow::HandleMessage(PrivateMessage &message) {
         return Empty ? -1
                      : AddBlockToFolder(FolderRequestBlock(message.lParam),
                                         FolderRequestFolder(message.lParam));
+    case pm_ExportBlock:
+        if (message.wParam == 1 && message.lParam)
+            ExportMore(*reinterpret_cast<ExportRun *>(message.lParam));
+        else if (!Empty)
+            ExportMessage(message.wParam == 2 ? qint32(message.lParam) : -1);
+        return 0;
+    case pm_ForwardBlock:
+        if (!Empty)
+            ForwardMessage(qint32(message.lParam));
+        return 0;
     default:
         return TMdiChild::HandleMessage(message);
     }

@@ -16,6 +16,8 @@
 
 class AppState;
 class ColorReadWnd;
+struct ExportRun;
+class MessageWindowDevice;
 class MessageList;
 class QLabel;
 class QMdiSubWindow;
@@ -52,6 +54,11 @@ public:
     // to start, a larger one asks for that position. highlight holds search words separated by tabs.
     TReadWindow(FrameServices &frame, PacketState &packet, int confIndex, qint32 position,
                 const QByteArray &highlight = {}, QWidget *parent = nullptr);
+    // Opens on the conference at table index confIndex at the message whose header is at 0-based block.
+    struct AtBlock {
+        qint32 Block = -1;
+    };
+    TReadWindow(FrameServices &frame, PacketState &packet, int confIndex, AtBlock start, QWidget *parent = nullptr);
     ~TReadWindow() override;
 
     QString ClassName() const override { return QStringLiteral("ReadMsg"); }
@@ -109,6 +116,8 @@ private:
     void ApplyFonts();
     void LayOut();
     void PlaceStatics();
+    TReadWindow(FrameServices &frame, PacketState &packet, int confIndex, qint32 position,
+                const QByteArray &highlight, qint32 startBlock, QWidget *parent);
     void Open(qint32 requested);
     void CloseLater();
     void Activated();
@@ -159,6 +168,22 @@ private:
     QStringList PrintHeading(const QwkHeader &header, const MessageEntry &entry) const;
     MessageTextSettings PlainTextSettings() const;
 
+    // Exporting, forwarding and jumping (read_window_actions.cpp). A block of -1 is the shown message,
+    // whose lines come from the plain view; any other is laid out apart and shown nowhere.
+    struct ActionMessage;
+    std::optional<ActionMessage> MessageForAction(qint32 block);
+    QStringList LaidOutLines(const MessageSource &source, const QwkHeader &header, qint32 block);
+    QStringList ExportHeading(const QwkHeader &header, const MessageEntry &entry) const;
+    void ExportMessage(qint32 block = -1);
+    void ExportMore(ExportRun &run);
+    void ExportAndEdit();
+    void ExportAndPrint();
+    void ForwardMessage(qint32 block = -1);
+    void JumpReplyOriginal();
+    bool HandleActionCommand(int id);
+    std::unique_ptr<TEditorControl> Layout; // lays out messages that are not shown
+    std::unique_ptr<MessageWindowDevice> RunWindow; // the message file, for one export of several
+
     // The linked quick message list.
     void OpenMessageIndex();
     void TellLinkedList();
@@ -177,6 +202,7 @@ private:
     bool ClosePending = false;
     bool Closing = false;
     qint32 Pos = 1;
+    qint32 StartBlock = -1; // opened at this message, not where the reading order would start
     qint32 Block = -1;
     qint32 Number = 0;
     QwkHeader Head;
@@ -208,7 +234,12 @@ private:
     std::unique_ptr<ReadingOrder> Order;
 };
 
+// A message's plain text as the plain view loads it: UTF-8, ANSI (text conversions on) or PC bytes.
+QString PlainShownText(QByteArray text, bool ansi, bool utf8);
+
 // The frame's reader factory: a reader on the open packet, highlighting the search words; nullptr
 // without an open packet.
 TMdiChild *CreateReadWindow(FrameServices &frame, int confIndex, qint32 position,
                             const QStringList &highlight);
+// The same starting at the message whose header is at 0-based block.
+TMdiChild *CreateReadWindowAt(FrameServices &frame, int confIndex, qint32 block);

@@ -82,7 +82,10 @@ void TReadWindow::PullReadingState() {
 
 void TReadWindow::OpenInReadingOrder(qint32 requested) {
     Reading->List = std::make_shared<MessageList>(App().Cfg.SortOrder);
-    Order->Open(Conf, requested);
+    if (StartBlock >= 0)
+        Order->OpenAtBlock(Conf, StartBlock);
+    else
+        Order->Open(Conf, requested);
     PullReadingState();
 }
 

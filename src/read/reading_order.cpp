@@ -104,6 +104,27 @@ void ReadingOrder::Open(int confIndex, qint32 requested) {
     ChooseStart(requested);
 }
 
+void ReadingOrder::OpenAtBlock(int confIndex, qint32 block) {
+    State.ConfIndex = confIndex;
+    State.ReadAll = false;
+    State.Empty = false;
+    if (!State.List)
+        State.List = std::make_shared<MessageList>(App.Cfg.SortOrder);
+    Rebuild();
+    const qsizetype at = State.List->IndexOfBlock(block);
+    if (at < 0) {
+        CurrentPrompter().Ask(QStringLiteral("Error"), QStringLiteral("The message is hidden by the skip lists."),
+                              PromptIcon::Exclamation, PromptButtons::Ok);
+        MakeEmpty();
+        return;
+    }
+    SendContext();
+    State.Position = qint32(at + 1);
+    if (App.Cfg.ListMsgsOnOpen)
+        Effects.OpenQuickList();
+    Effects.Display();
+}
+
 void ReadingOrder::ChooseStart(qint32 requested) {
     const qint32 count = qint32(State.List->Count());
     if (count == 0) {

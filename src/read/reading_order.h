@@ -72,6 +72,9 @@ public:
     // 0 or 1 lets the reading order choose, a larger one asks for that position.
     void Open(int confIndex, qint32 requested);
     void ChooseStart(qint32 requested);
+    // Enters the conference and starts at the message whose header is at 0-based block; a message
+    // the list does not hold (the skip lists hide it) is reported and the reader becomes empty.
+    void OpenAtBlock(int confIndex, qint32 block);
 
     void NextMessage();
     void PreviousMessage();

@@ -10,6 +10,10 @@ constexpr int pm_ShowBlock = 880; // w 0/1: show the message at Block l (1 also 
 constexpr int pm_ChangeConference = 881;
 // list -> reader: print the message at Block l by itself; answers 0 when the user cancelled
 constexpr int pm_PrintBlock = 105;
+// list -> reader: w 0 export the shown message, w 2 the message at Block l, w 1 one message of a
+// selection (l points to an ExportRun)
+constexpr int pm_ExportBlock = 507;
+constexpr int pm_ForwardBlock = 660; // list -> reader: forward the message at Block l
 constexpr int pm_RefreshReadMark = 883;   // reader -> list: refresh the selected line's read marker
 constexpr int pm_ColorTextClicked = 1001; // colour text window -> reader: left button; show the plain view
 

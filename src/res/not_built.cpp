@@ -9,10 +9,6 @@ namespace {
 // clang-format off
 const QList<int> kNotBuiltYet = {
     201,                                // reader: spare
-    507,                                // export
-    534,                                // export and edit
-    660,                                // reader actions
-    2454,                               // reader: jump between reply and original
 };
 // clang-format on
 

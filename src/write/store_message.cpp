@@ -191,6 +191,11 @@ bool MarkReplacedReply(QFileDevice &replies, qint32 block, QByteArrayView oldHea
     return ok;
 }
 
+StoreAttachmentCopy CopyStoreAttachment(const AppState &state, const StoreRequest &request) {
+    const AttachmentCopy copy = CopyAttachment(state, request);
+    return StoreAttachmentCopy{copy.StoredName, copy.FileName, copy.Path, copy.Error};
+}
+
 QByteArray StoredLineBytes(const QString &line, bool textConversions) {
     return textConversions ? AnsiToOem(UnicodeToAnsi(line)) : UnicodeToOem(line);
 }

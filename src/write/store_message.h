@@ -87,5 +87,15 @@ QByteArray ExpandSignature(QByteArrayView signature, const QDateTime &now);
 // the Active byte and the logical number. False when it was left alone.
 bool MarkReplacedReply(QFileDevice &replies, qint32 block, QByteArrayView oldHeader);
 
+// The draft's attachment copied into the work directory under a free name (the file's own name
+// for doors that take it so), as a store does it; Error set and nothing left behind on failure.
+struct StoreAttachmentCopy {
+    QString StoredName;
+    QString FileName;
+    QString Path;
+    QString Error;
+};
+StoreAttachmentCopy CopyStoreAttachment(const AppState &state, const StoreRequest &request);
+
 // An editor line in the PC character set: through ANSI when text conversions are on.
 QByteArray StoredLineBytes(const QString &line, bool textConversions);

@@ -10,3 +10,4 @@ ravlen_test(NAME tst_attachment_copy SOURCES ${RAVLEN_TEST_DIR}/tst_attachment_c
 # The File Attachments window on a real frame, with the reply packet its replies' files go out in.
 ravlen_test(NAME tst_attachment_window SOURCES ${RAVLEN_TEST_DIR}/tst_attachment_window.cpp UI)
 add_dependencies(tst_attachment_window rvlzip rvlunzip)
+ravlen_test(NAME tst_export_writer SOURCES ${RAVLEN_TEST_DIR}/tst_export_writer.cpp)

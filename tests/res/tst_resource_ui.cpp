@@ -262,9 +262,9 @@ private Q_SLOTS:
         QVERIFY(!LoadDialog("NoSuchDialog"));
         QVERIFY(!LoadDialog("../dialogs/About2"));
         // A known name whose template is not made yet.
-        QVERIFY(Resources::DialogNames().contains("FORWARD"));
-        QVERIFY(!Resources::HasDialog("FORWARD"));
-        QVERIFY(!LoadDialog("FORWARD"));
+        QVERIFY(Resources::DialogNames().contains("Folder_View"));
+        QVERIFY(!Resources::HasDialog("Folder_View"));
+        QVERIFY(!LoadDialog("Folder_View"));
     }
 
     void dataReadsStoredBytes() {

@@ -145,7 +145,9 @@ const QSet<int> kBuiltNow = {
     // the address book, the subject list and the user texts
     cm_InsertUserText, cm_EditAddressBook, cm_EditSubjectList, cm_UserTexts,
     // the attachment window, and the reader's copy of its message's file
-    cm_ShowAttachments, cm_AttachmentCopy, cm_CopyAttachment};
+    cm_ShowAttachments, cm_AttachmentCopy, cm_CopyAttachment,
+    // exporting, forwarding and jumping from the reader
+    cm_ExportMessage, cm_ExportAndEdit, cm_ForwardMessage, cm_JumpReplyOriginal};
 
 bool BuiltNow(int id) {
     return kBuiltNow.contains(id) || (id >= cm_ShowBulletinFirst && id <= cm_ShowBulletinLast);

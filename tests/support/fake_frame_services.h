@@ -95,6 +95,7 @@ public:
     }
     QMdiArea *MdiArea() const override { return Mdi; }
     QWidget *FrameWidget() override { return Window.get(); }
+    void OpenReaderAt(int confIndex, qint32 block) override { OpenedAt.append({confIndex, block}); }
 
     // The numbers of the messages the window sent or posted, in order.
     QList<int> MessageNumbers() const {
@@ -116,5 +117,7 @@ public:
     QList<CommandContext> Contexts;
     QStringList AcceleratorTables;
     QHash<int, bool> Enabled;
+    // The readers asked for by conference index and 0-based header block.
+    QList<QPair<int, qint32>> OpenedAt;
     mutable QHash<int, QAction *> Actions;
 };

@@ -61,10 +61,15 @@ void TestFrameStore::OpenSample() {
 void TestFrameStore::exportAndPrintGreyedOutsideEditor() {
     ScriptedPrompter prompter;
     OpenSample();
-    for (const CommandContext context : {CommandContext::Frame, CommandContext::Reader,
-                                         CommandContext::ConfList, CommandContext::MessageList}) {
+    for (const CommandContext context :
+         {CommandContext::Frame, CommandContext::ConfList, CommandContext::MessageList}) {
         Frame->SetCommandContext(context);
         QVERIFY(!Frame->Action(cm_SaveNoSignature)->isEnabled());
+    }
+    // In a reader the same id is the reader's export and print.
+    for (const CommandContext context : {CommandContext::Reader, CommandContext::ReaderReplies}) {
+        Frame->SetCommandContext(context);
+        QVERIFY(Frame->Action(cm_SaveNoSignature)->isEnabled());
     }
     Frame->SetCommandContext(CommandContext::Editor);
     QVERIFY(Frame->Action(cm_SaveNoSignature)->isEnabled());
