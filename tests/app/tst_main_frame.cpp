@@ -237,11 +237,12 @@ void TestMainFrame::notBuiltCommandsStayGreyed() {
     QVERIFY(PrepareFrameHome(Home->path()));
     Start(false);
     Frame->PacketFlags() = {true, true, true, true, true, true, true};
+    // The reader's spare command is the one left: no window handles it.
+    QVERIFY(Resources::NotBuiltYet(cm_ReaderSpare));
     QList<int> unbuilt;
     for (int id : Resources::NotBuiltYetIds())
         if (Frame->Action(id))
             unbuilt.append(id);
-    QVERIFY(!unbuilt.isEmpty());
     for (int id : unbuilt)
         Frame->EnableCommand(id, true);
     for (CommandContext context : {CommandContext::Frame, CommandContext::ConfList, CommandContext::Reader,
@@ -253,12 +254,16 @@ void TestMainFrame::notBuiltCommandsStayGreyed() {
             QVERIFY2(!Frame->Action(id)->isEnabled(),
                      qPrintable(QStringLiteral("%1 in %2").arg(id).arg(Frame->CurrentAcceleratorTable())));
     }
-    // A toolbar button of a command not built yet is greyed with its menu item.
+    // A toolbar button of a command not built is greyed with its menu item; a built one is live.
     QVERIFY(Frame->ToolBar());
+    for (int id : Resources::NotBuiltYetIds())
+        if (TToolButton *button = Frame->ToolBar()->ButtonFor(id))
+            QVERIFY(!button->Enabled());
+    Frame->SetCommandContext(CommandContext::Frame);
+    Frame->InitMenu();
     TToolButton *settings = Frame->ToolBar()->ButtonFor(cm_Configuration);
     QVERIFY(settings);
-    QVERIFY(Resources::NotBuiltYet(cm_Configuration));
-    QVERIFY(!settings->Enabled());
+    QVERIFY(settings->Enabled());
 }
 
 QTEST_MAIN(TestMainFrame)

@@ -940,8 +940,6 @@ void TestReadWindow::contextMenusUseTheFrameActions() {
             actions.append(a);
     QCOMPARE(actions.first(), r.Frame->Action(cm_NextMessage));
     QCOMPARE(actions.at(2), r.Frame->Action(cm_FirstMessage));
-    // Commands not built yet show greyed; built ones are live.
-    QVERIFY(!r.Frame->Action(cm_CopyAttachment)->isEnabled());
     QVERIFY(r.Frame->Action(cm_FirstMessage)->isEnabled());
 }
 

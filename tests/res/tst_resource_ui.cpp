@@ -261,10 +261,12 @@ private Q_SLOTS:
     void missingDialogLoadsNothing() {
         QVERIFY(!LoadDialog("NoSuchDialog"));
         QVERIFY(!LoadDialog("../dialogs/About2"));
-        // A known name whose template is not made yet.
-        QVERIFY(Resources::DialogNames().contains("Folder_View"));
-        QVERIFY(!Resources::HasDialog("Folder_View"));
-        QVERIFY(!LoadDialog("Folder_View"));
+        // A known name whose template is not made yet loads nothing; every one is made now.
+        for (const QString &name : Resources::DialogNames())
+            if (!Resources::HasDialog(name)) {
+                qWarning("dialog template missing: %s", qPrintable(name));
+                QVERIFY(!LoadDialog(name));
+            }
     }
 
     void dataReadsStoredBytes() {
