@@ -14,10 +14,12 @@
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTreeView>
 
 #include <memory>
 
@@ -48,6 +50,14 @@ TExportFileDialog::TExportFileDialog(AppState &state, QWidget *owner, const QStr
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
     setWindowTitle(title);
+    // Room for the name, size, type and date columns without cutting them.
+    resize(760, 480);
+    if (auto *tree = findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < 4; ++column)
+            tree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     setDefaultSuffix(QStringLiteral("txt"));
     setFilter((filter() | QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot) & ~QDir::CaseSensitive);
     setNameFilters(withOptions ? QStringList{kTextFilter, kAllFilter} : QStringList{kEditFilter});
