@@ -216,32 +216,30 @@ int TConfigPage::TickedRadio(const QList<std::pair<int, int>> &radios) const {
     return -1;
 }
 
-void TConfigPage::BindRadios(const QList<std::pair<int, int>> &radios, int Config::*field) {
+void TConfigPage::BindRadioValue(const QList<std::pair<int, int>> &radios, std::function<int()> get,
+                                 std::function<void(int)> set) {
     for (const auto &[id, value] : radios)
         if (auto *radio = Control<QAbstractButton>(id))
-            radio->setChecked(value == State.Cfg.*field);
+            radio->setChecked(value == get());
     const int initial = TickedRadio(radios);
-    AddStore([this, radios, field, initial] {
+    // A value no radio stands for stays as it is unless the user ticks another.
+    AddStore([this, radios, set = std::move(set), initial] {
         const int ticked = TickedRadio(radios);
         if (ticked == initial)
             return;
         for (const auto &[id, value] : radios)
             if (id == ticked)
-                State.Cfg.*field = value;
+                set(value);
     });
 }
 
+void TConfigPage::BindRadios(const QList<std::pair<int, int>> &radios, int Config::*field) {
+    BindRadioValue(
+        radios, [this, field] { return State.Cfg.*field; }, [this, field](int v) { State.Cfg.*field = v; });
+}
+
 void TConfigPage::BindCfgRadios(const QList<std::pair<int, int>> &radios, qint16 CfgData::*field) {
-    for (const auto &[id, value] : radios)
-        if (auto *radio = Control<QAbstractButton>(id))
-            radio->setChecked(value == State.Data.*field);
-    const int initial = TickedRadio(radios);
-    AddStore([this, radios, field, initial] {
-        const int ticked = TickedRadio(radios);
-        if (ticked == initial)
-            return;
-        for (const auto &[id, value] : radios)
-            if (id == ticked)
-                State.Data.*field = qint16(value);
-    });
+    BindRadioValue(
+        radios, [this, field] { return int(State.Data.*field); },
+        [this, field](int v) { State.Data.*field = qint16(v); });
 }

@@ -72,6 +72,8 @@ protected:
     void AddStore(std::function<void()> store);
     // The radio of the list that is ticked, or -1.
     int TickedRadio(const QList<std::pair<int, int>> &radios) const;
+    void BindRadioValue(const QList<std::pair<int, int>> &radios, std::function<int()> get,
+                        std::function<void(int)> set);
     void Tell(const QString &caption, const QString &text, bool stop = false) const;
 
     AppState &State;

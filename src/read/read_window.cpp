@@ -735,7 +735,7 @@ void TReadWindow::Activated() {
     EnableAttachmentCopy();
 }
 
-QStringList TReadWindow::PrintHeading(const QwkHeader &header, const MessageEntry &entry) const {
+HeaderBlockFields TReadWindow::HeadingFields(const QwkHeader &header, const MessageEntry &entry) const {
     HeaderBlockFields fields;
     fields.Header = header;
     fields.Reply = Replies;
@@ -745,8 +745,12 @@ QStringList TReadWindow::PrintHeading(const QwkHeader &header, const MessageEntr
             break;
         }
     fields.Read = IsEntryRead(Frame.Marks(), entry);
+    return fields;
+}
+
+QStringList TReadWindow::PrintHeading(const QwkHeader &header, const MessageEntry &entry) const {
     QStringList lines;
-    for (const QByteArray &line : HeaderBlock(fields, HeaderBlockForm::Printed))
+    for (const QByteArray &line : HeaderBlock(HeadingFields(header, entry), HeaderBlockForm::Printed))
         lines << Shown(line);
     return lines;
 }

@@ -165,6 +165,8 @@ private:
     void AddShownToFolder();
     qint32 AddBlockToFolder(qint32 block, qint32 folderId);
     bool RunPrint(const QStringList &heading, const QStringList &lines, std::optional<EditorRange> selection);
+    // The header block's fields for a message of this reader's conference.
+    struct HeaderBlockFields HeadingFields(const QwkHeader &header, const MessageEntry &entry) const;
     QStringList PrintHeading(const QwkHeader &header, const MessageEntry &entry) const;
     MessageTextSettings PlainTextSettings() const;
 

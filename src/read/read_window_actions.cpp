@@ -171,17 +171,9 @@ std::optional<TReadWindow::ActionMessage> TReadWindow::MessageForAction(qint32 b
 }
 
 QStringList TReadWindow::ExportHeading(const QwkHeader &header, const MessageEntry &entry) const {
-    HeaderBlockFields fields;
-    fields.Header = header;
-    fields.Reply = Replies;
-    for (const ConfEntry &c : Packet.Table.All())
-        if (c.Number == header.Conference) {
-            fields.ConfName = c.Name;
-            break;
-        }
-    fields.Read = IsEntryRead(Frame.Marks(), entry);
     QStringList lines;
-    for (const QByteArray &line : HeaderBlock(fields, HeaderBlockForm::Exported, App().Cfg.SwitchToFrom))
+    for (const QByteArray &line :
+         HeaderBlock(HeadingFields(header, entry), HeaderBlockForm::Exported, App().Cfg.SwitchToFrom))
         lines << OemToUnicode(line, false);
     return lines;
 }
