@@ -94,15 +94,15 @@ void TMainFrame::CmBackupFolders() {
         return;
     }
     listFile.close();
-    // An old backup is replaced only by a whole new one.
-    const QString fresh = work.filePath(QStringLiteral("folders.zip"));
+    // rvlzip writes beside the target and renames over it only when the archive is whole, so a
+    // failed backup leaves the old one as it was.
     const RunResult run =
         RunArchiver(*PacketUiImpl, QStringLiteral("Backing up the folders..."),
-                    ToolPath(QStringLiteral("rvlzip")), {fresh, QLatin1Char('@') + list}, work.path());
-    const bool made = run.started && !run.crashed && run.exitCode == 0 && QFileInfo(fresh).size() > 0;
-    if (!made || (QFile::exists(archive) && !QFile::remove(archive)) || !QFile::rename(fresh, archive)) {
+                    ToolPath(QStringLiteral("rvlzip")), {archive, QLatin1Char('@') + list}, work.path());
+    const bool made = run.started && !run.crashed && run.exitCode == 0 && QFileInfo(archive).size() > 0;
+    if (!made) {
         TellError(QStringLiteral("The folder database could not be backed up to %1.\r\n\r\n%2")
-                      .arg(QDir::toNativeSeparators(archive), made ? QString() : HowItEnded(run)));
+                      .arg(QDir::toNativeSeparators(archive), HowItEnded(run)));
     }
 }
 

@@ -552,8 +552,8 @@ FolderResult FolderDatabase::PackFolders(QDate today, int daysToKeep, qint32 aut
     const bool msgExists = QFile::exists(MsgPath()), ndxExists = QFile::exists(NdxPath());
     if (!msgExists && !ndxExists)
         return {};
-    // Without the index every message would look unfiled and be dropped.
-    if (!ndxExists)
+    // Without the index, or without the folder list, every message would look unfiled and be dropped.
+    if (!ndxExists || !QFile::exists(DatPath()))
         return {failed};
     QByteArray ndx;
     MsgFile msg;

@@ -383,6 +383,13 @@ void TestFolderDatabase::messagesWithoutIndex() {
     QVERIFY(db.AppendFolderMessage(id, Header("A", "B", "New", 0), {}, "BBS").Ok());
     QCOMPARE(ReadAll(db.NdxPath()), IndexRecord(id, 1));
     QCOMPARE(ReadAll(db.MsgPath()).left(128), orphan);
+    // Messages whose folder list is gone are not dropped by a pack either.
+    const QByteArray msgBefore = ReadAll(db.MsgPath()), ndxBefore = ReadAll(db.NdxPath());
+    QVERIFY(QFile::rename(db.DatPath(), db.DatPath() + ".aside"));
+    QCOMPARE(db.PackFolders(QDate(1997, 5, 17), 0, -1).error,
+             QString("There was an error packing your folder database."));
+    QCOMPARE(ReadAll(db.MsgPath()), msgBefore);
+    QCOMPARE(ReadAll(db.NdxPath()), ndxBefore);
     // With no files at all a pack has nothing to do and writes nothing.
     QTemporaryDir empty;
     FolderDatabase none(empty.path());

@@ -19,6 +19,7 @@
 #include "res/command_ids.h"
 #include "res/message_ids.h"
 #include "res/resource_ui.h"
+#include "support/archive_maker.h"
 #include "support/fake_frame_services.h"
 #include "support/frame_fixture.h"
 #include "support/modal_script.h"
@@ -158,6 +159,7 @@ private Q_SLOTS:
     void packsAtExitWhenAsked_data();
     void packsAtExitWhenAsked();
     void backupAndRestoreRoundTrip();
+    void failedBackupKeepsTheOldOne();
     void restoreTakesOnlyTheDatabase_data();
     void restoreTakesOnlyTheDatabase();
 };
@@ -698,6 +700,36 @@ void TestFolderWindows::backupAndRestoreRoundTrip() {
     env.Frame->RunCommand(cm_BackupFolders);
     QCOMPARE(env.Prompter.Boxes().size(), size_t(3));
     QVERIFY(env.Prompter.Boxes().back().text.startsWith("The folder database could not be backed up"));
+}
+
+// A backup that fails on a full disk leaves the backup already there whole, and nothing else.
+void TestFolderWindows::failedBackupKeepsTheOldOne() {
+    const SmallDisk disk("size=16k");
+    if (!disk.Mounted())
+        QSKIP(qPrintable("a small disk cannot be mounted here: " + disk.Error()));
+    FrameHome env;
+    QVERIFY(env.Open());
+    const QString archive = QDir(disk.Path()).filePath("folders.zip");
+    const QByteArray old = "the old backup";
+    QVERIFY(WriteAll(archive, old));
+    // Text that does not compress, so the new archive cannot fit.
+    QByteArray text;
+    quint32 seed = 7;
+    while (text.size() < 64 * 1024) {
+        seed = seed * 1103515245u + 12345u;
+        text.append(char('!' + (seed >> 16) % 90));
+    }
+    FolderDatabase db(env.State->ProgramDir);
+    QVERIFY(db.AppendFolderMessage(1, Header("A", "B", "Big", 0), text, "BBS").Ok());
+    env.Frame->BackupDirChooser = [&disk](QString &dir) {
+        dir = disk.Path();
+        return true;
+    };
+    env.Frame->RunCommand(cm_BackupFolders);
+    QVERIFY(!env.Prompter.Boxes().empty());
+    QVERIFY(env.Prompter.Boxes().back().text.startsWith("The folder database could not be backed up"));
+    QCOMPARE(ReadAll(archive), old);
+    QCOMPARE(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"folders.zip"});
 }
 
 void TestFolderWindows::restoreTakesOnlyTheDatabase_data() {
