@@ -41,9 +41,20 @@ bool IsProgramFile(const QString &path) {
     return false;
 }
 
+// The extension becomes an INI key: a door's name may carry "=", blanks or brackets, which would
+// write another key or another program into the association.
+static bool IsPlainExtension(const QString &extension) {
+    for (const QChar c : extension)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('_') && c != QLatin1Char('-'))
+            return false;
+    return true;
+}
+
 AttachmentOpenPlan PlanAttachmentOpen(const QString &iniPath, const QString &path) {
     AttachmentOpenPlan plan;
     plan.Extension = QFileInfo(path).suffix();
+    if (!IsPlainExtension(plan.Extension))
+        plan.Extension.clear();
     if (!plan.Extension.isEmpty())
         plan.Entry = IniFile::ReadString(iniPath, kSection, plan.Extension, QString()).trimmed();
     if (plan.Entry.isEmpty()) {
@@ -76,6 +87,8 @@ QString AssociationValue(const QString &program, const QString &extension) {
 }
 
 bool WriteAssociation(const QString &iniPath, const QString &extension, const QString &program) {
+    if (extension.isEmpty() || !IsPlainExtension(extension))
+        return false;
     return IniFile::WriteString(iniPath, kSection, extension, AssociationValue(program, extension));
 }
 

@@ -1,6 +1,7 @@
 // The attachment table: the door's list, marker lines, placing files into "Attach", the items of
 // the attachment window, and a packet whose list tries to reach files it must not.
 #include "output/attachment_items.h"
+#include "output/attachment_open.h"
 #include "output/attachment_table.h"
 #include "packet/conf_table.h"
 #include "packet/reply_session.h"
@@ -50,6 +51,8 @@ class TestAttachmentTable : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void extensionFromADoorNeverBecomesAKey_data();
+    void extensionFromADoorNeverBecomesAKey();
     void readsListLines_data();
     void readsListLines();
     void numbersSecondFileOfOneName();
@@ -357,6 +360,35 @@ void TestAttachmentTable::renumbersReplyAttachmentsAfterSave() {
     QVERIFY(!packet.Attachments.FindAttachment(2, 65000));
     QCOMPARE(ReadAll(env.WorkFile("Attach.Rvl")), QByteArray("2.ATT,two.txt\r\n"));
     env.Session->ClosePacket();
+}
+
+void TestAttachmentTable::extensionFromADoorNeverBecomesAKey_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("plain") << "a.pdf" << "pdf";
+    QTest::newRow("equals and blank") << "a.pdf=sh x" << "";
+    QTest::newRow("blank") << "b.p df" << "";
+    QTest::newRow("bracket") << "c.[x]" << "";
+}
+
+// A name in the door's list picks the association only by a plain extension, and never writes one.
+void TestAttachmentTable::extensionFromADoorNeverBecomesAKey() {
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("RAVLEN.INI");
+    const QByteArray before = "[Extensions]\r\npdf=less ^.pdf\r\n";
+    QVERIFY(WriteAll(ini, before));
+    QVERIFY(WriteAll(dir.filePath(name), "text"));
+    const AttachmentOpenPlan plan = PlanAttachmentOpen(ini, dir.filePath(name));
+    QCOMPARE(plan.Extension, extension);
+    QCOMPARE(plan.Kind == AttachmentOpenKind::Program, !extension.isEmpty());
+    if (extension.isEmpty()) {
+        QVERIFY(!WriteAssociation(ini, QFileInfo(name).suffix(), "/usr/bin/less"));
+        QCOMPARE(ReadAll(ini), before);
+    } else {
+        QCOMPARE(plan.Program, QStringLiteral("less"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAttachmentTable)
