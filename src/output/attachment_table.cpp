@@ -15,6 +15,16 @@
 
 namespace {
 
+bool SameBytes(const QString &a, const QString &b) {
+    QFile fa(a), fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 16) != fb.read(1 << 16))
+            return false;
+    return true;
+}
+
 const QString kListName = QStringLiteral("ATTACHED.LST");
 constexpr int kFirstPseudoConference = 65000;
 constexpr qint64 kMaxMessageNumber = 2147483647;
@@ -202,7 +212,8 @@ bool AttachmentTable::ScanAttachmentMarker(qint32 number, quint16 conference, QB
         if (!IsBareFileName(name.toUtf8()))
             continue;
         const QString attach = AttachDirOf(workDir);
-        const bool inAttach = !attach.isEmpty() && !FileIn(attach, name).isEmpty();
+        // A reply's copy under the same name is not the door's file.
+        const bool inAttach = !attach.isEmpty() && !FileIn(attach, name).isEmpty() && !ReplyHoldsName(name);
         if (!inAttach && !MayTakeIntoAttach(workDir, bbsId, name, false))
             continue;
         bool known = false;
@@ -238,6 +249,13 @@ bool AttachmentTable::ReceivedHoldsName(const QString &fileName) const {
     return false;
 }
 
+bool AttachmentTable::ReplyHoldsName(const QString &fileName) const {
+    for (const AttachmentEntry &e : Table)
+        if (e.IsReply() && e.FileName.compare(fileName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void AttachmentTable::Clear() {
     Table.clear();
     ListLoaded = false;
@@ -255,12 +273,16 @@ QString PlaceAttachment(const QString &workDir, const QString &bbsId, const Atta
         if (table.ReceivedHoldsName(entry.FileName))
             return stored;
     } else {
-        // Once moved, the file in "Attach" is the attachment.
+        // Once moved, the file in "Attach" is the attachment, unless a reply's copy holds its name:
+        // then the door's file is shown where it was unpacked.
+        const bool replyHolds = table.ReplyHoldsName(entry.FileName);
         const QString placed = FileIn(attach, entry.FileName);
-        if (!placed.isEmpty())
+        if (!placed.isEmpty() && !replyHolds)
             return placed;
         if (!MayTakeIntoAttach(workDir, bbsId, entry.StoredName, false))
             return {};
+        if (replyHolds)
+            return FileIn(workDir, entry.StoredName);
     }
     if (attach.isEmpty()) {
         attach = workDir + QLatin1Char('/') + QString::fromLatin1(kAttachDirName);
@@ -276,13 +298,16 @@ QString PlaceAttachment(const QString &workDir, const QString &bbsId, const Atta
         // A reply's copy is made afresh: the user's file may have changed since.
         if (targetInfo.isSymLink() || (targetInfo.exists() && !targetInfo.isFile()))
             return {};
+        // A file already there is never replaced: it may be one the door sent under this name. The
+        // stored copy in the work directory serves instead, unless the file there is that copy.
+        if (targetInfo.exists())
+            return SameBytes(source, target) ? target : FileIn(workDir, entry.StoredName);
         const QString partial = target + QStringLiteral(".rvlpart");
         QFile::remove(partial);
         if (!QFile::copy(source, partial)) {
             QFile::remove(partial);
             return FileIn(workDir, entry.StoredName);
         }
-        QFile::remove(target);
         if (!QFile::rename(partial, target)) {
             QFile::remove(partial);
             return FileIn(workDir, entry.StoredName);

@@ -72,6 +72,8 @@ public:
     void AddReplyEntries(const QStringList &lines);
     // Whether a received entry holds that user name (ignoring case).
     bool ReceivedHoldsName(const QString &fileName) const;
+    // Whether a reply's attachment goes out under this name (its copy may sit in "Attach").
+    bool ReplyHoldsName(const QString &fileName) const;
 
     void Clear();
     bool Loaded() const { return ListLoaded; }

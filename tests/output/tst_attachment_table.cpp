@@ -63,7 +63,7 @@ private Q_SLOTS:
     void tellsMarkerDoors();
     void findsAndRemovesByBothNumbers();
     void placesReceivedFileOnceWithoutReplacing();
-    void copiesReplyFileAfreshUnlessNameIsReceived();
+    void replyCopyNeverReplacesAFile();
     void reportsUnreadableList();
     void hostileListTouchesNothingElse();
     void renumbersReplyAttachmentsAfterSave();
@@ -242,7 +242,7 @@ void TestAttachmentTable::placesReceivedFileOnceWithoutReplacing() {
     QVERIFY(!QFileInfo::exists(dir.filePath("Attach/link.txt")));
 }
 
-void TestAttachmentTable::copiesReplyFileAfreshUnlessNameIsReceived() {
+void TestAttachmentTable::replyCopyNeverReplacesAFile() {
     QTemporaryDir dir;
     QVERIFY(WriteAll(dir.filePath("1.ATT"), "first"));
     QVERIFY(WriteAll(dir.filePath("2.ATT"), "mine"));
@@ -251,15 +251,31 @@ void TestAttachmentTable::copiesReplyFileAfreshUnlessNameIsReceived() {
     const AttachmentEntry reply{65000, 1, "1.ATT", "notes.txt"};
     const QString copy = PlaceAttachment(dir.path(), "FIXTURE", reply, table);
     QCOMPARE(copy, dir.filePath("Attach/notes.txt"));
-    QVERIFY(WriteAll(dir.filePath("1.ATT"), "changed"));
+    // Placed again unchanged, the copy there is the reply's.
     QCOMPARE(PlaceAttachment(dir.path(), "FIXTURE", reply, table), copy);
-    QCOMPARE(ReadAll(copy), QByteArray("changed"));
+    // A file under that name that is not the reply's copy is never replaced, whoever wrote it (a
+    // door's file moved there in an earlier session, or a copy from before the user's file
+    // changed): the stored copy serves.
+    QVERIFY(WriteAll(dir.filePath("1.ATT"), "changed"));
+    QCOMPARE(PlaceAttachment(dir.path(), "FIXTURE", reply, table), dir.filePath("1.ATT"));
+    QCOMPARE(ReadAll(copy), QByteArray("first"));
     QCOMPARE(ReadAll(dir.filePath("1.ATT")), QByteArray("changed"));
     // A received file holds the name: the reply's own copy is its attachment.
     QVERIFY(WriteAll(dir.filePath("Attach/got.zip"), "received"));
     QCOMPARE(PlaceAttachment(dir.path(), "FIXTURE", {65000, 2, "2.ATT", "GOT.zip"}, table),
              dir.filePath("2.ATT"));
     QCOMPARE(ReadAll(dir.filePath("Attach/got.zip")), QByteArray("received"));
+    // A door's file under the name of a reply's copy is shown where it was unpacked, and neither
+    // the marker scan nor the placing takes the reply's copy for it.
+    QVERIFY(WriteAll(dir.filePath("README.TXT"), "door's"));
+    table.AddAttachment(3, 65000, "3.ATT", "README.TXT");
+    QVERIFY(WriteAll(dir.filePath("Attach/README.TXT"), "reply copy"));
+    QVERIFY(table.ScanAttachmentMarker(20, 7, "@ATTACH  README.TXT", dir.path(), "FIXTURE"));
+    const std::optional<AttachmentEntry> received = table.FindAttachment(20, 7);
+    QVERIFY(received);
+    QCOMPARE(PlaceAttachment(dir.path(), "FIXTURE", *received, table), dir.filePath("README.TXT"));
+    QCOMPARE(ReadAll(dir.filePath("Attach/README.TXT")), QByteArray("reply copy"));
+    QCOMPARE(ReadAll(dir.filePath("README.TXT")), QByteArray("door's"));
 }
 
 void TestAttachmentTable::reportsUnreadableList() {
