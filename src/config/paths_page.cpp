@@ -58,7 +58,14 @@ TPathsPage::TPathsPage(AppState &state, const NotebookDialogs &dialogs, std::fun
             // Packing at the close reads the work directory the packet was opened in.
             if (editId == kWorkPathId && PacketInWork && PacketInWork())
                 return PageRefusal{edit, QStringLiteral("Close the packet before you change the Work Path.")};
-            const QString refusal = CheckDirectory(prompt, edit->text());
+            QString refusal = CheckDirectory(prompt, edit->text());
+            // Packets are unpacked in its "Work" folder, which must be made too.
+            if (refusal.isEmpty() && editId == kWorkPathId) {
+                QString work = edit->text();
+                while (work.size() > 1 && work.endsWith(QLatin1Char('/')))
+                    work.chop(1);
+                refusal = CheckDirectory(prompt, work + QStringLiteral("/Work"));
+            }
             if (refusal.isEmpty())
                 return std::nullopt;
             return PageRefusal{edit, refusal};

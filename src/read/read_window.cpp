@@ -447,13 +447,17 @@ void TReadWindow::FillText(const MessageEntry &entry) {
 }
 
 std::optional<AttachmentNames> TReadWindow::FindAttachment() const {
+    return FindAttachmentOf(Head.Conference, Number);
+}
+
+std::optional<AttachmentNames> TReadWindow::FindAttachmentOf(quint16 headConference, qint32 number) const {
     // A reply is known by its own number in the personal conference, which no received message is.
-    if (!Replies && Head.Conference >= kFirstPseudoConference)
+    if (!Replies && headConference >= kFirstPseudoConference)
         return std::nullopt;
-    const quint16 conference = Replies ? kPersonalConference : Head.Conference;
+    const quint16 conference = Replies ? kPersonalConference : headConference;
     if (Attachments)
-        return Attachments(Number, conference);
-    const std::optional<AttachmentEntry> entry = Packet.Attachments.FindAttachment(Number, conference);
+        return Attachments(number, conference);
+    const std::optional<AttachmentEntry> entry = Packet.Attachments.FindAttachment(number, conference);
     if (!entry)
         return std::nullopt;
     return AttachmentNames{entry->StoredName, entry->FileName};
@@ -473,17 +477,20 @@ bool TReadWindow::ScanAttachmentMarkers() {
 
 void TReadWindow::TakeMessageAttachment() {
     AttachmentPath.clear();
-    const std::optional<AttachmentNames> names = Attachment;
-    if (!names)
-        return;
+    if (Attachment)
+        AttachmentPath = PlaceAttachmentOf(Head.Conference, Number, *Attachment);
+}
+
+QString TReadWindow::PlaceAttachmentOf(quint16 headConference, qint32 number,
+                                       const AttachmentNames &names) const {
     const AppState &app = App();
     AttachmentEntry entry;
-    entry.Conference = Replies ? kReplyAttachConference : Head.Conference;
-    entry.MessageNumber = Number;
-    entry.StoredName = names->StoredName;
-    entry.FileName = names->FileName;
+    entry.Conference = Replies ? kReplyAttachConference : headConference;
+    entry.MessageNumber = number;
+    entry.StoredName = names.StoredName;
+    entry.FileName = names.FileName;
     // Shown again, the message finds its file already in place.
-    AttachmentPath = PlaceAttachment(app.Run.WorkPath, app.Run.BbsId, entry, Packet.Attachments);
+    return PlaceAttachment(app.Run.WorkPath, app.Run.BbsId, entry, Packet.Attachments);
 }
 
 void TReadWindow::CopyAttachmentFile() {

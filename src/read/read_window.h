@@ -127,6 +127,9 @@ private:
     bool ScanHeaderAndCodes(const MessageEntry &entry, bool &colourCodes);
     void PublishCurrentMessage(const MessageEntry &entry);
     std::optional<AttachmentNames> FindAttachment() const;
+    // The file of any message of this reader's conference, found and placed as when it is shown.
+    std::optional<AttachmentNames> FindAttachmentOf(quint16 headConference, qint32 number) const;
+    QString PlaceAttachmentOf(quint16 headConference, qint32 number, const AttachmentNames &names) const;
     // The marker lines of a received message enter the attachment table; true when one was new.
     bool ScanAttachmentMarkers();
     void TakeMessageAttachment();

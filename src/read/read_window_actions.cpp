@@ -148,20 +148,12 @@ std::optional<TReadWindow::ActionMessage> TReadWindow::MessageForAction(qint32 b
         m.Draft =
             ReplyDraftFromHeader(*header, ReadMessageFields(source, block, Replies, *header), Conf, Replies);
         // The message's attachment, as the reader finds it when it shows the message.
-        if (Attachments) {
-            const qint32 number =
-                Replies ? header->LogicalNumber : qint32(ReadNumberField(header->Number).value_or(0));
-            const quint16 conference = Replies ? kPersonalConference : header->Conference;
-            if (const std::optional<AttachmentNames> names = Attachments(number, conference)) {
-                const QString work = App().Run.WorkPath;
-                TakeAttachment(work, App().Run.BbsId, Attachments, number, conference, Replies);
-                const QString dir = FindFileNoCase(work, QString::fromLatin1(kAttachDirName));
-                const QString found = dir.isEmpty() || !IsBareFileName(names->FileName.toUtf8())
-                                          ? QString()
-                                          : FindFileNoCase(dir, names->FileName);
-                if (!found.isEmpty() && QFileInfo(found).isFile())
-                    m.Draft.Attachment = found;
-            }
+        const qint32 number =
+            Replies ? header->LogicalNumber : qint32(ReadNumberField(header->Number).value_or(0));
+        if (const std::optional<AttachmentNames> names = FindAttachmentOf(header->Conference, number)) {
+            const QString found = PlaceAttachmentOf(header->Conference, number, *names);
+            if (!found.isEmpty() && QFileInfo(found).isFile())
+                m.Draft.Attachment = found;
         }
     }
     // A reply belongs to the conference it was stored for.

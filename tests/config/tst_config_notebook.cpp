@@ -571,6 +571,18 @@ void TestConfigNotebook::workPathRefusedWhileThePacketIsThere() {
     QCOMPARE(home.State.Run.WorkPath, moved + "/Work");
     QVERIFY(QFileInfo(moved + "/Work").isDir());
     QCOMPARE(home.State.Data.ArchiverOption, qint16(6));
+
+    // A directory whose "Work" cannot be made is refused, and nothing is stored.
+    const QString blocked = home.Dir.filePath("blocked");
+    QVERIFY(QDir().mkpath(blocked));
+    QVERIFY(WriteAll(blocked + "/Work", "a file in the way"));
+    home.Prompter.Clear();
+    home.Open();
+    home.Control<QLineEdit>(Page::kPaths, 108)->setText(blocked);
+    QVERIFY(!home.PressOk());
+    QCOMPARE(home.BoxTexts().size(), 1);
+    QVERIFY2(home.BoxTexts().first().contains(blocked + "/Work"), qPrintable(home.BoxTexts().first()));
+    QCOMPARE(home.State.Cfg.WorkDir, moved);
     QCOMPARE(home.State.Run.UnpackCmd, QStringLiteral("unzip %1 -d %2"));
     QCOMPARE(home.State.Run.PackCmd, QStringLiteral("Shrink %1 %2"));
     QCOMPARE(home.State.Data.PackCommand, QStringLiteral("INTERNAL"));

@@ -11,6 +11,7 @@
 #include "packet/reply_session.h"
 #include "platform/private_message.h"
 #include "platform/start_program.h"
+#include "platform/file_lookup.h"
 #include "read/find_list_model.h"
 #include "read/message_list.h"
 #include "read/msg_list_window.h"
@@ -833,6 +834,32 @@ private Q_SLOTS:
         replies.seek(256);
         QVERIFY(replies.read(128 * 3).contains("Dave's answer"));
     }
+    // A line forwarded from the list takes its own message's file along.
+    void quickListForwardKeepsTheAttachment() {
+        ActionEnv e;
+        PacketFixture f = Thread();
+        f.AddFile("ATTACHED.LST", "1,23,DAVE.ZIP,DAVE.ZIP\r\n").AddFile("DAVE.ZIP", "dave's zip");
+        QVERIFY(e.Open(f));
+        const qint32 dave = qint32(f.HeaderBlocks()[2] - 1);
+        TReadWindow *reader = e.Reader(e.IndexOf(kGeneral), 1);
+        TMsgListWindow *list = e.ListOf(reader);
+        QVERIFY(list);
+        QVERIFY(reader->CurBlock() != dave);
+        SelectRows(list, {int(reader->List()->IndexOfBlock(dave))});
+        ScriptedPrompter prompter;
+        ModalScript script;
+        script.Then(QStringLiteral("FORWARD"), [](QDialog *d) {
+            FindControl<QComboBox>(d, TForwardDialog::kToId)->setEditText(QStringLiteral("Bob"));
+            FindControl<QPushButton>(d, TForwardDialog::kOkId)->click();
+        });
+        list->HandleCommand(cm_ForwardMessage);
+        QVERIFY(script.Done());
+        QCOMPARE(e.Env.App.Run.ReplyCount, 1);
+        const QString work = e.Env.App.Run.WorkPath;
+        const QByteArray record = ReadAll(FindFileNoCase(work, QStringLiteral("Attach.Rvl")));
+        QVERIFY2(record.contains("DAVE.ZIP"), record.constData());
+    }
+
 
     void forwardRefusals() {
         ActionEnv e;
