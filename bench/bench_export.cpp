@@ -89,21 +89,10 @@ int main(int argc, char **argv) {
     QTemporaryDir out;
     state.Cfg.ExportToDir = out.path();
     PacketState packet;
-    packet.Messages = std::make_unique<QFile>(dir.filePath(QStringLiteral("MESSAGES.DAT")));
-    if (!packet.Messages->open(QIODevice::ReadOnly)) {
+    if (!OpenThreadPacketState(packet, dir.path(), messages)) {
         std::fprintf(stderr, "bench_export: cannot open MESSAGES.DAT\n");
         return 1;
     }
-    ConfTable &table = packet.Table;
-    table.Create(2);
-    table.CurEntry.Number = kThreadConference;
-    table.CurEntry.Name = "General";
-    table.CurEntry.Count = messages;
-    table.Store(0);
-    table.CurEntry = ConfEntry{};
-    table.CurEntry.Number = kPersonalConference;
-    table.Store(1);
-    packet.PersonalIndex = 1;
     FakeFrameServices frame(state, &packet);
     frame.Window->show();
 

@@ -58,25 +58,15 @@ int main(int argc, char **argv) {
     state.Cfg.UseWindowPos = false;
     state.Cfg.AllMaximized = false;
     PacketState packet;
-    packet.Messages = std::make_unique<QFile>(dir.filePath(QStringLiteral("MESSAGES.DAT")));
-    if (!packet.Messages->open(QIODevice::ReadOnly)) {
+    if (!OpenThreadPacketState(packet, dir.path(), messages)) {
         std::fprintf(stderr, "bench_quick_list: cannot open MESSAGES.DAT\n");
         return 1;
     }
-    ConfTable &table = packet.Table;
-    table.Create(2);
-    table.CurEntry.Number = kConference;
-    table.CurEntry.Name = "General";
-    table.CurEntry.Count = messages;
-    table.Store(0);
-    table.CurEntry = ConfEntry{};
-    table.CurEntry.Number = kPersonalConference;
-    table.Store(1);
     FakeFrameServices frame(state, &packet);
     frame.Window->show();
     const MessageSource source = MessageSource::Of(packet, dir.path());
 
-    auto build = [&] { return BuildMessageList(source, table, 0, kSortByNumber, frame.Marks()); };
+    auto build = [&] { return BuildMessageList(source, packet.Table, 0, kSortByNumber, frame.Marks()); };
     const std::shared_ptr<MessageList> list = std::make_shared<MessageList>(build().List);
     if (list->Count() != messages) {
         std::fprintf(stderr, "bench_quick_list: %lld messages listed\n", qlonglong(list->Count()));

@@ -4,8 +4,11 @@
 #include "packet/conf_table.h"
 #include "packet/packet_writer.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QString>
+
+#include <memory>
 
 inline constexpr quint16 kThreadConference = 1;
 
@@ -53,4 +56,23 @@ inline bool WriteThreadPacket(const QString &dir, int messages) {
         content.Messages.append(m);
     }
     return PacketWriter(content).Write(dir).ok();
+}
+
+// The written packet as an open one: its MESSAGES.DAT, the conference and PERSONAL. False when
+// MESSAGES.DAT cannot be opened.
+inline bool OpenThreadPacketState(PacketState &packet, const QString &dir, int messages) {
+    packet.Messages = std::make_unique<QFile>(dir + QStringLiteral("/MESSAGES.DAT"));
+    if (!packet.Messages->open(QIODevice::ReadOnly))
+        return false;
+    ConfTable &table = packet.Table;
+    table.Create(2);
+    table.CurEntry.Number = kThreadConference;
+    table.CurEntry.Name = "General";
+    table.CurEntry.Count = messages;
+    table.Store(0);
+    table.CurEntry = ConfEntry{};
+    table.CurEntry.Number = kPersonalConference;
+    table.Store(1);
+    packet.PersonalIndex = 1;
+    return true;
 }
